@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The whole test run, as CI does it on a fresh machine:
+#   1. install the Debian packages the project needs
+#   2. format check of our sources
+#   3. build, and run the unit tests
+#   4. an AddressSanitizer/UndefinedBehaviorSanitizer build running the unit tests
+#      (QVX_SKIP_SANITIZER=1 skips it for a quick local run)
+#   5. start a throwaway MariaDB server, load the small sample school and run
+#      the integration tests against it; the server is stopped afterwards
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/install-deps.sh"
+
+echo "== format check"
+"$root/scripts/format.sh" --check
+
+echo "== build"
+"$root/scripts/build.sh" "$root/build"
+
+export LC_ALL=C.UTF-8
+status=0
+
+echo "== unit tests"
+ctest --test-dir "$root/build" -L unit --output-on-failure -j"$(nproc)" || status=1
+
+if [ "${QVX_SKIP_SANITIZER:-0}" != "1" ]; then
+  echo "== sanitizer build and unit tests"
+  "$root/scripts/build.sh" "$root/build-asan" -DQVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$root/build-asan" -L unit --output-on-failure -j"$(nproc)" || status=1
+fi
+
+echo "== integration tests against a throwaway MariaDB server"
+dbdir=$(mktemp -d /tmp/qvx-db.XXXXXX)
+cleanup() { "$root/scripts/mariadb.sh" stop "$dbdir" || true; rm -rf "$dbdir"; }
+trap cleanup EXIT
+"$root/scripts/mariadb.sh" start "$dbdir"
+# shellcheck disable=SC1091
+. "$dbdir/env"
+if [ -x "$root/scripts/load-school.sh" ]; then
+  "$root/scripts/load-school.sh" small
+fi
+ctest --test-dir "$root/build" -L integration --output-on-failure || status=1
+
+if [ $status -ne 0 ]; then
+  echo "tests FAILED"
+fi
+exit $status
