@@ -1,0 +1,227 @@
+// SISConfig: the bridge framework: command line, commands, parameters and status files.
+//
+// One object of a concrete subclass (BridgeBase) lives for the whole process.
+// processCommandLine parses the command and its options, checks the command's
+// required parameters and dispatches to the command handlers. Everything the
+// framework tells the host or the log goes out through the signals below,
+// which the constructor connects to the SISMessageWriter and LogManager
+// singletons. Handlers never throw: they return 0 for success or the failure
+// code that becomes the exit code, and leave a status text in `message`.
+//
+// The parameter registry (groups, requirement sets, the params and test
+// commands) lives in SISConfigParams.cpp, validation mode in
+// SISConfigValidate.cpp, the defaults command in SISConfigDefaults.cpp.
+#pragma once
+
+#include <QDomElement>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+#include "BridgeParam.h"
+
+class TaskBase;
+
+class SISConfig : public QObject {
+    Q_OBJECT
+
+public:
+    //! Log levels used by the framework (the log manager's table).
+    enum LogLevel {
+        LogEmergency = 0,
+        LogAlert = 1,
+        LogCritical = 2,
+        LogError = 3,
+        LogWarning = 4,
+        LogProgress = 5,
+        LogInformational = 7,
+        LogDebug = 8,
+        LogProprietary = 9
+    };
+
+    //! Creates the groups "global", "connection" and "school" and connects the
+    //! framework's signals to the message writer and the log manager.
+    SISConfig();
+    ~SISConfig() override;
+
+    //! The whole run of one command; returns the exit code (0 = success).
+    int processCommandLine(int argc, char** argv);
+
+    //! Writes BridgeStatus.tmp and finished.tmp into `folder` (nothing when
+    //! `folder` is empty); returns `result` unchanged.
+    int finishCommand(int result, const QString& folder, const QString& message);
+
+    //! Sets the log manager's outputs: "off", "consoleoff", "fileoff",
+    //! "extract" (all outputs, and the console goes off once a run starts);
+    //! anything else turns every output on.
+    void setLogStyle(const QString& style);
+
+    //! Writes `text` plus CR LF as the whole content of folder/fileName,
+    //! creating the folder first; an empty folder means the documents folder's
+    //! "Veltrana Software/Logs". Returns whether the file could be opened.
+    bool writeTextFile(const QString& folder, const QString& fileName, const QString& text);
+    //! Deletes folder/fileName (same folder rule); returns whether it succeeded.
+    bool removeFileInFolder(const QString& folder, const QString& fileName);
+
+    //! Writes the run header (identity, command, switches, options) into the
+    //! log file; password values are masked.
+    void LogHeader(const QString& extra);
+
+    // Parameter registry ---------------------------------------------------
+
+    //! Declares a parameter; declaration order is the order of the usage text
+    //! and of the params reply. Returns null when the group does not exist
+    //! (the key still becomes a switch or option).
+    BridgeParam* addParam(const QString& group, const QString& key, const QString& paramname,
+                          const QString& type, const QString& help);
+    //! Creates or updates the record of `key` in `group`; null for an unknown group.
+    BridgeParam* setParam(const QString& group, const QString& key, const QString& paramname,
+                          const QString& type, const QString& help);
+    //! Appends an alternative set of keys that satisfies `name` (a command or group).
+    void addRequiredSet(const QString& name, const QStringList& keys);
+    //! Appends a group that must be satisfied before the sets of `name` are checked.
+    void addRequiredGroup(const QString& name, const QString& group);
+
+    //! 0 when `name` is satisfied; otherwise 1 after queueing the missing lines
+    //! and writing the warning (name, "Required parameter missing.").
+    int checkRequirements(const QString& name);
+    //! 0 when `key` is empty or its option value is not empty; otherwise queues
+    //! one missing line and returns 1.
+    int checkParamPresent(const QString& key);
+
+    //! The params command: a group listing, or the values of one parameter.
+    int commandParams(QString& message);
+    //! The value reply for one parameter, by its type.
+    int paramInfo(BridgeParam* param, QString& message);
+    //! The test command: the group's requirements, then testGroup.
+    int commandTest(const QString& group, QString& message);
+    //! The version command.
+    int commandVersion();
+    //! Runs the task's Execute with the option map and copies the log file into
+    //! the import folder; 0 when the task succeeded, 1 otherwise.
+    int runExtract(int flags);
+
+    //! The bridge's folder in the per-user application-data area.
+    QString AppDataPath();
+
+    // Virtual operations, in the order bridges rely on ----------------------
+
+    //! Tests one parameter group; answers with a test line. Bridge-specific.
+    virtual int testGroup(const QString& group, QString& message) = 0;
+    //! The defaults command in normal mode: HLConfig.xml as setting lines.
+    virtual int commandDefaults();
+    virtual int validateTest(int n, const QString& group, QString& message);
+    virtual int validateVersion(int n);
+    //! Never reached: help always prints the usage text first.
+    virtual int validateHelp(int n);
+    virtual int validateParams(int n, QString& message);
+    virtual int validateDefaults(int n);
+    virtual int validateExtract(int n, int flags);
+    virtual int listValues(const QString& key);
+    virtual int paramHandlerMissing(const QString& name);
+    virtual int districtList(const QString& key);
+    virtual int schoolList(const QString& key);
+    virtual int yearList(const QString& key);
+    virtual int fileFilters(BridgeParam* param);
+    virtual int dateRange(BridgeParam* param);
+    //! Writes the setting lines of one "HLSchoolConf" element of HLConfig.xml.
+    virtual void bridgeDefaults(const QDomElement& schoolConf);
+
+    // Read access ------------------------------------------------------------
+
+    //! The option value of `key`; null when never given.
+    QString option(const QString& key) const { return optionValues_.value(key); }
+    //! Whether the switch `name` was given.
+    bool switchSet(const QString& name) const { return switchValues_.value(name); }
+    //! Every option value, the command ("command") and the identity strings.
+    const QMap<QString, QString>& optionValues() const { return optionValues_; }
+    //! The record of `key`, or null.
+    BridgeParam* param(const QString& key) const { return params_.value(key); }
+    //! The parameters of `group` in declaration order; empty for an unknown group.
+    QList<BridgeParam*> groupParams(const QString& group) const { return groups_.value(group); }
+    const QStringList& switchNames() const { return switchNames_; }
+    const QStringList& optionNames() const { return optionNames_; }
+    //! True when the option "validate" holds an integer, stored in `n`.
+    bool validationMode(int* n = nullptr) const;
+    //! The export task; null until the bridge attached one.
+    TaskBase* task() const { return task_.get(); }
+
+signals:
+    void writeLog(int logLevel, QString message, QString method);
+    void writeVersion(QString alias, QString version, QString minversion, QString vname,
+                      QString guide);
+    void writeParams(QString paramkey, QString type, QString paramname, QString help);
+    void writeHiddenParam(QString paramkey, QString paramvalue);
+    void writeList(QString type, QString paramkey, QString displaykey, QString displayname);
+    void writeFile(QString paramkey, QString extension);
+    void writeDate(QString paramkey, QString startdate, QString enddate);
+    void writeTest(QString success, QString group, QString message);
+    void writeProgress(QString progress_type, int progress_total = -1);
+    void writeProgressIncrement(QString progress_message = QString());
+    void writeProgressWarning(QString progress_message = QString());
+    void writeSetting(QString setting_type, int setting_total = -1);
+    void writeSettingIncrement(QString setting_type, QString group, QString key, QString value);
+    void writeWarning(QString key, QString message);
+    void writeMissing(QString paramkey, QString message);
+    void writeError(QString key, QString message);
+    void clearMessages();
+
+protected:
+    //! Registers the built-in parameters and requirements, copies the identity
+    //! strings into the option values and sets the build date. The bridge calls
+    //! it right after setting its identity strings.
+    void setupFramework();
+    //! Takes ownership of the export task and connects its signals like the
+    //! framework's own.
+    void attachTask(std::unique_ptr<TaskBase> task);
+
+    //! Qt message handler: warnings and errors (among them the option
+    //! parser's) become host lines with key "options" and log entries.
+    static void qMessageOutput(QtMsgType type, const QMessageLogContext& context,
+                               const QString& text);
+
+    std::unique_ptr<TaskBase> task_;
+
+    // Identity strings; all but oldShortName_ and bridgeMinVersion_ are copied
+    // into the option values by setupFramework.
+    QString bridgeTitle_;
+    QString bridgeType_;
+    QString bridgeShortName_;
+    //! Folder name of earlier releases below the data folder; null until set.
+    QString oldShortName_;
+    QString bridgeVersion_;
+    QString bridgeFrameworkVersion_;
+    QString bridgeMinVersion_;
+    QString bridgeAlias_;
+    QString bridgeUserGuideFileName_;
+    QString bridgeCopyright_;
+    QString bridgeBuildDate_;
+
+    //! "extract" when the run's console output goes off once the task starts.
+    QString logStyle_;
+    QStringList switchNames_;
+    QStringList optionNames_;
+    QMap<QString, QString> optionValues_;
+    QMap<QString, bool> switchValues_;
+    QMap<QString, QList<BridgeParam*>> groups_;
+    QMap<QString, BridgeParam*> params_;
+    QMap<QString, QList<QStringList>> requiredSets_;
+    QMap<QString, QStringList> requiredGroups_;
+    QString programPath_;
+
+private:
+    //! Turns the parsed values into their final form: folder quotes, passwords.
+    void cleanOptionValues();
+    //! Log folder, status file and header before an extraction.
+    void prepareRun();
+    //! Writes the usage text to standard error.
+    void writeUsage(const QString& appName);
+    int dispatch(const QString& command, int flags, QString& message);
+
+    std::vector<std::unique_ptr<BridgeParam>> paramStore_;
+};
