@@ -1,0 +1,103 @@
+// One SQLite connection with the wrapper's error rules.
+#include "SqliteDatabase.h"
+
+#include "SqliteError.h"
+#include "SqliteText.h"
+
+#include <sqlite3.h>
+
+#include <cstdarg>
+
+namespace sqlite {
+
+namespace {
+
+// Read-write, and create the file when it is missing.
+constexpr std::int32_t ReadWriteCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+constexpr int BusyTimeoutMilliseconds = 30000;
+
+} // namespace
+
+Database::Database() = default;
+
+Database::~Database() {
+    try {
+        Close();
+    } catch (const XException&) {
+        // A destructor must not throw; the connection is left to the process end.
+    }
+}
+
+void Database::Open(const char* path, const DatabaseKey& newKey) {
+    // The library shipped with the system has no encryption codec, so a key
+    // cannot be applied. Refusing it before the open keeps an unencrypted file
+    // from being created (or read) under the belief that it is encrypted.
+    if (newKey.length < 0 || newKey.length > static_cast<std::int32_t>(sizeof newKey.data))
+        Raise(LayerCheckFailed, LayerCheckFailed, "invalid key length",
+              "Unable to decrypt database.", "sqlite::Database::Open");
+    if (newKey.length > 0)
+        Raise(LayerCheckFailed, LayerCheckFailed, "this SQLite library has no encryption codec",
+              "Unable to decrypt database.", "sqlite::Database::Open");
+
+    fileName = path ? path : "";
+    key = newKey;
+    openFlags = ReadWriteCreate;
+    if (handle)
+        return;
+
+    sqlite3* opened = nullptr;
+    const int result = sqlite3_open_v2(fileName.c_str(), &opened, openFlags, nullptr);
+    if (result != SQLITE_OK) {
+        // Keep SQLite's reason before the half-made connection is released.
+        std::string reason = opened ? sqlite3_errmsg(opened) : sqlite3_errstr(result);
+        const int extended = opened ? sqlite3_extended_errcode(opened) : result;
+        sqlite3_close(opened);
+        Raise(result, extended, reason.c_str(), fileName.c_str(), "sqlite::Database::Open");
+    }
+    handle = opened;
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, BusyTimeoutMilliseconds);
+}
+
+void Database::Close() {
+    if (!handle)
+        return;
+    const int result = sqlite3_close(handle);
+    Check(result == SQLITE_OK, result, handle, "failed", "sqlite::Database::Close");
+    handle = nullptr;
+}
+
+int Database::Execute(const char* sql) {
+    Check(handle != nullptr, LayerCheckFailed, handle, "db not open", "sqlite::Database::Execute");
+    char* errorText = nullptr;
+    const int result = sqlite3_exec(handle, sql, nullptr, nullptr, &errorText);
+    if (result != SQLITE_OK) {
+        const std::string detail = errorText ? errorText : "failed";
+        sqlite3_free(errorText);
+        Check(false, result, handle, detail.c_str(), "sqlite::Database::Execute");
+    }
+    return sqlite3_changes(handle);
+}
+
+int Database::ExecuteFormatted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const SqliteText sql(sqlite3_vmprintf(format, arguments));
+    va_end(arguments);
+    Check(sql.get() != nullptr, SQLITE_NOMEM, nullptr, "out of memory formatting SQL",
+          "sqlite::Database::Execute");
+    return Execute(sql.get());
+}
+
+int Database::Changes() const {
+    return handle ? sqlite3_changes(handle) : 0;
+}
+
+void Database::SetBusyTimeout(int milliseconds) {
+    Check(handle != nullptr, LayerCheckFailed, handle, "db not open",
+          "sqlite::Database::SetBusyTimeout");
+    const int result = sqlite3_busy_timeout(handle, milliseconds);
+    Check(result == SQLITE_OK, result, handle, "failed", "sqlite::Database::SetBusyTimeout");
+}
+
+} // namespace sqlite

@@ -1,0 +1,77 @@
+// The statement state of a query: prepare, finalize, column look-up.
+#include "SqliteQueryImp.h"
+
+#include "SqliteDatabase.h"
+#include "SqliteError.h"
+
+#include <sqlite3.h>
+
+namespace sqlite {
+
+namespace {
+
+bool EqualNoCase(const char* left, const char* right) {
+    for (; *left && *right; ++left, ++right) {
+        if (sqlite3_strnicmp(left, right, 1) != 0)
+            return false;
+    }
+    return *left == *right;
+}
+
+} // namespace
+
+QueryImp::QueryImp(Database& database) : database(&database) {}
+
+QueryImp::~QueryImp() {
+    try {
+        finalize();
+    } catch (const XException&) {
+        // The statement is gone either way; a destructor must not throw.
+    }
+}
+
+sqlite3* QueryImp::connection() const {
+    return database->handle;
+}
+
+void QueryImp::finalize() {
+    if (!statement)
+        return;
+    // sqlite3_finalize releases the statement even when it reports an error, so
+    // the pointer is cleared before the check. Its error is the one of the last
+    // step; when Step raised it already, the caller has seen it.
+    const int result = sqlite3_finalize(statement);
+    statement = nullptr;
+    const bool reported = stepFailed;
+    stepFailed = false;
+    Check(result == SQLITE_OK || reported, result, connection(), "failed",
+          "sqlite::QueryImp::finalize");
+}
+
+bool QueryImp::prepare() {
+    finalize();
+    Check(connection() != nullptr, LayerCheckFailed, connection(), "No database",
+          "sqlite::QueryImp::prepare");
+    if (!tail)
+        return false;
+    const char* rest = nullptr;
+    const int result = sqlite3_prepare_v2(connection(), tail, -1, &statement, &rest);
+    Check(result == SQLITE_OK, result, connection(), "failed", "sqlite::QueryImp::prepare");
+    tail = rest;
+    return statement != nullptr;
+}
+
+int QueryImp::find_column(const char* name) const {
+    Check(statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
+          "sqlite::Query::find_column");
+    const char* wanted = name ? name : "";
+    const int count = sqlite3_column_count(statement);
+    for (int index = 0; index < count; ++index) {
+        const char* columnName = sqlite3_column_name(statement, index);
+        if (EqualNoCase(columnName ? columnName : "", wanted))
+            return index;
+    }
+    return -1;
+}
+
+} // namespace sqlite
