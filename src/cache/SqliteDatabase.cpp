@@ -39,7 +39,12 @@ void Database::Open(const char* path, const DatabaseKey& newKey) {
         Raise(LayerCheckFailed, LayerCheckFailed, "this SQLite library has no encryption codec",
               "Unable to decrypt database.", "sqlite::Database::Open");
 
-    fileName = path ? path : "";
+    // SQLite would open a private temporary database for an empty name, and
+    // everything written to it would be lost at the close.
+    if (!path || !*path)
+        Raise(LayerCheckFailed, LayerCheckFailed, "no file name", "", "sqlite::Database::Open");
+
+    fileName = path;
     key = newKey;
     openFlags = ReadWriteCreate;
     if (handle)

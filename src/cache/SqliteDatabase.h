@@ -36,7 +36,8 @@ public:
     //! Opens path read-write, creating the file when it is missing. On an open
     //! database only the stored name and key are replaced and the connection
     //! stays as it is. A non-empty key is refused (this build has no
-    //! encryption codec) before anything is opened or created. Throws
+    //! encryption codec) before anything is opened or created, and so is an
+    //! empty or null path. Throws
     //! SqlError with the path as detail when the file cannot be opened; the
     //! database then stays closed.
     void Open(const char* path, const DatabaseKey& key = DatabaseKey());

@@ -78,6 +78,11 @@ TEST(SqliteDatabaseOpen, unopenableFileRaisesWithPathAndStaysClosed) {
         EXPECT_STREQ(error.what(), "Sql Error:  (db not open) (sqlite::Database::Execute)");
         EXPECT_EQ(error.code(), -1);
     }
+    // An empty name would give a temporary database that vanishes at the close.
+    for (const char* name : {"", static_cast<const char*>(nullptr)}) {
+        EXPECT_THROW(database.Open(name), sqlite::SqlError);
+        EXPECT_FALSE(database.IsOpen());
+    }
 }
 
 TEST(SqliteDatabaseOpen, nonEmptyKeyIsRefusedBeforeAnyFileIsCreated) {

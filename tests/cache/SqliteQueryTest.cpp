@@ -164,6 +164,9 @@ TEST_F(SqliteQuery, formattedSqlTakesTextsAndQuotesWithPercentQ) {
     EXPECT_EQ(query.Sql(), "SELECT newcode IS NULL FROM DAILY_ATT WHERE stdkey = 'O''Neil'");
     ASSERT_TRUE(query.Step());
     EXPECT_EQ(query.IntColumn(0), 1);
+    query.Finalize();
+    // A statement built as an XString runs as it is, without formatting.
+    EXPECT_EQ(database.Execute(XString("DELETE FROM DAILY_ATT WHERE newcode IS NULL")), 1);
 }
 
 TEST_F(SqliteQuery, prepareWithoutAStatementRaisesCode101) {
