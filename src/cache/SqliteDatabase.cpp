@@ -94,10 +94,6 @@ int Database::ExecuteFormatted(const char* format, ...) {
     return Execute(sql.get());
 }
 
-int Database::Changes() const {
-    return handle ? sqlite3_changes(handle) : 0;
-}
-
 void Database::SetBusyTimeout(int milliseconds) {
     Check(handle != nullptr, LayerCheckFailed, handle, "db not open",
           "sqlite::Database::SetBusyTimeout");

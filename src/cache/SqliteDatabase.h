@@ -63,10 +63,6 @@ public:
         return ExecuteFormatted(format, detail::FormatArgument(args)...);
     }
 
-    //! Rows changed by the most recent INSERT, UPDATE or DELETE on this
-    //! connection, including one run through a Query. 0 when closed.
-    int Changes() const;
-
     //! How long a statement waits for a lock held by another connection before
     //! it fails with BusyError. Open sets 30000 ms. Throws when closed.
     void SetBusyTimeout(int milliseconds);
