@@ -1,0 +1,29 @@
+// BridgeBase: the export task and the bridge's calls into it.
+//
+// The task is a plain TaskBase until the export engine joins the program:
+// it cannot reach a database, so the connection test and the school list
+// report why in the log and fail, and a run ends "Failed on extraction.".
+#include "BridgeBase.h"
+
+#include "TaskBase.h"
+
+std::unique_ptr<TaskBase> BridgeBase::createTask() {
+    return std::make_unique<TaskBase>();
+}
+
+bool BridgeBase::testStudentTable(const ConnectionValues&) {
+    emit writeLog(LogError, "No database access is available to test the connection.",
+                  "BridgeBase::testStudentTable");
+    return false;
+}
+
+bool BridgeBase::validateDistrictAndSchool() {
+    // Any district and school are accepted.
+    return true;
+}
+
+bool BridgeBase::loadSchoolList(QList<School>&, const ConnectionValues&) {
+    emit writeLog(LogError, "No database access is available to read the school list.",
+                  "BridgeBase::loadSchoolList");
+    return false;
+}
