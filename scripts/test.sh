@@ -13,14 +13,14 @@ cd "$root"
 
 "$root/scripts/install-deps.sh"
 
+export LC_ALL=C.UTF-8
+status=0
+
 echo "== format check"
-"$root/scripts/format.sh" --check
+"$root/scripts/format.sh" --check || { echo "format check FAILED (run scripts/format.sh)"; status=1; }
 
 echo "== build"
 "$root/scripts/build.sh" "$root/build"
-
-export LC_ALL=C.UTF-8
-status=0
 
 echo "== unit tests"
 ctest --test-dir "$root/build" -L unit --output-on-failure -j"$(nproc)" || status=1
