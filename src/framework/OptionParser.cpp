@@ -46,10 +46,16 @@ bool OptionParser::parseArguments() {
     enum Kind { End, LongOption, ShortOption, Plain };
 
     // The back of the list is the top of the stack: the first argument is
-    // taken first, and split-off parts are pushed back to be taken next.
-    QStringList stack;
+    // taken first, and split-off parts are pushed back to be taken next. A
+    // value split off "--name=value" is always a plain argument, so that a
+    // value beginning with "-" can be given that way.
+    struct Token {
+        QString text;
+        bool attached = false;
+    };
+    QList<Token> stack;
     for (auto it = args_.crbegin(); it != args_.crend(); ++it)
-        stack << *it;
+        stack << Token{*it, false};
 
     const OptionDecl* pending = nullptr;
     bool endSeen = false;
@@ -65,9 +71,13 @@ bool OptionParser::parseArguments() {
         Kind kind = End;
         QString token;
         QString name;
+        bool split = false;
         if (!stack.isEmpty()) {
-            token = stack.takeLast();
-            if (token.startsWith("--")) {
+            const Token next = stack.takeLast();
+            token = next.text;
+            if (next.attached) {
+                kind = Plain;
+            } else if (token.startsWith("--")) {
                 kind = LongOption;
                 name = token.mid(2);
                 if (name.isEmpty()) {
@@ -77,8 +87,9 @@ bool OptionParser::parseArguments() {
                 }
                 const qsizetype eq = name.indexOf('=');
                 if (eq >= 0) {
-                    stack << name.mid(eq + 1);
+                    stack << Token{name.mid(eq + 1), true};
                     name.truncate(eq);
+                    split = true;
                 }
             } else if (token.size() == 1) {
                 kind = Plain;
@@ -86,7 +97,7 @@ bool OptionParser::parseArguments() {
                 kind = ShortOption;
                 name = token.mid(1, 1);
                 if (token.size() > 2)
-                    stack << token.mid(2);
+                    stack << Token{token.mid(2), false};
             } else {
                 kind = Plain;
             }
@@ -117,9 +128,9 @@ bool OptionParser::parseArguments() {
                 endSeen = true;
             } else {
                 // Undo the split so the whole token is classified again.
-                if (kind == LongOption && token.mid(2).contains('='))
+                if (split)
                     stack.removeLast();
-                stack << token;
+                stack << Token{token, false};
             }
             continue;
         }
