@@ -1,0 +1,190 @@
+// AdoConnectionString: ADO connection strings to ODBC connection strings.
+#include "AdoConnectionString.h"
+
+#include "AdoComError.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Trim(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A value for an ODBC connection string: plain when it is harmless, else in
+// braces with every closing brace doubled.
+std::string OdbcValue(const std::string& value) {
+    const bool plain =
+        value.find_first_of(";{}=") == std::string::npos &&
+        (value.empty() || (!std::isspace(static_cast<unsigned char>(value.front())) &&
+                           !std::isspace(static_cast<unsigned char>(value.back()))));
+    if (plain)
+        return value;
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+// Strips the braces a driver name is usually written with.
+std::string Unbrace(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+[[noreturn]] void NotAvailable(const std::string& what, const std::string& name) {
+    throw AdoComError(ADO_E_PROVIDER_NOT_FOUND, "ADODB.Connection",
+                      "The " + what + " \"" + name +
+                          "\" is not available on this system: only ODBC data sources "
+                          "configured in odbc.ini can be opened.");
+}
+
+// Keys that only steer ADO or an OLE DB provider; the ODBC driver never sees them.
+bool IsAdoOnlyKey(const std::string& key) {
+    static const char* const keys[] = {
+        "provider",  "persist security info", "extended properties", "collating sequence", "mode",
+        "sourcetype"};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> AdoConnectionString::Split(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const std::size_t keyEnd = text.find_first_of("=;", i);
+        if (keyEnd == std::string_view::npos || text[keyEnd] == ';') {
+            const std::size_t end = keyEnd == std::string_view::npos ? n : keyEnd;
+            std::string key = Trim(text.substr(i, end - i));
+            if (!key.empty())
+                pairs.emplace_back(std::move(key), std::string());
+            i = end + 1;
+            continue;
+        }
+        std::string key = Trim(text.substr(i, keyEnd - i));
+        i = keyEnd + 1;
+        while (i < n && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        std::string value;
+        if (i < n && (text[i] == '"' || text[i] == '\'' || text[i] == '{')) {
+            // A quoted value: a doubled quote (or doubled closing brace) stands
+            // for one; the value ends at the lone closing quote.
+            const char close = text[i] == '{' ? '}' : text[i];
+            ++i;
+            while (i < n) {
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            const std::size_t end = text.find(';', i);
+            i = end == std::string_view::npos ? n : end + 1;
+        } else {
+            const std::size_t end = text.find(';', i);
+            const std::size_t stop = end == std::string_view::npos ? n : end;
+            value = Trim(text.substr(i, stop - i));
+            i = stop + 1;
+        }
+        if (!key.empty())
+            pairs.emplace_back(std::move(key), std::move(value));
+    }
+    return pairs;
+}
+
+AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
+    AdoConnectionString result;
+    std::string driver;
+    std::string user;
+    bool haveUser = false;
+    bool havePassword = false;
+    std::vector<std::pair<std::string, std::string>> rest;
+    for (auto& [key, value] : Split(text)) {
+        const std::string k = Lower(key);
+        if (k == "provider") {
+            const std::string provider = Lower(Trim(value));
+            // MSDASQL is the OLE DB bridge to ODBC: its data source is an ODBC one.
+            if (provider != "msdasql" && provider.rfind("msdasql.", 0) != 0)
+                NotAvailable("provider", Trim(value));
+        } else if (k == "driver") {
+            if (driver.empty())
+                driver = Unbrace(Trim(value));
+        } else if (k == "dsn" || k == "data source") {
+            if (result.dataSource_.empty())
+                result.dataSource_ = value;
+        } else if (k == "uid" || k == "user id" || k == "user") {
+            if (!haveUser)
+                user = value;
+            haveUser = true;
+        } else if (k == "pwd" || k == "password") {
+            if (!havePassword)
+                result.password_ = value;
+            havePassword = true;
+        } else if (!IsAdoOnlyKey(k) && !value.empty()) {
+            rest.emplace_back(key, value);
+        }
+    }
+    const std::string driverKey = Lower(driver);
+    if (driverKey.find("microsoft") != std::string::npos ||
+        driverKey.find("*.mdb") != std::string::npos)
+        NotAvailable("driver", driver);
+    if (result.dataSource_.empty() && driver.empty())
+        throw AdoComError(ADO_E_FAIL, "ADODB.Connection",
+                          "The connection string names no ODBC data source (DSN or Data Source).");
+
+    std::string& out = result.odbc_;
+    if (!result.dataSource_.empty())
+        out += "DSN=" + OdbcValue(result.dataSource_) + ";";
+    else
+        out += "DRIVER={" + driver + "};";
+    if (haveUser)
+        out += "UID=" + OdbcValue(user) + ";";
+    if (havePassword)
+        out += "PWD=" + OdbcValue(result.password_) + ";";
+    for (const auto& [key, value] : rest)
+        out += key + "=" + OdbcValue(value) + ";";
+    return result;
+}
+
+std::string AdoConnectionString::MaskSecret(std::string text, const std::string& secret) {
+    if (!secret.empty()) {
+        for (std::size_t at = text.find(secret); at != std::string::npos;
+             at = text.find(secret, at + secret.size()))
+            text.replace(at, secret.size(), std::string(secret.size(), '*'));
+    }
+    const std::string lower = Lower(text);
+    for (const char* key : {"pwd=", "password="}) {
+        const std::size_t keyLength = std::char_traits<char>::length(key);
+        for (std::size_t at = lower.find(key); at != std::string::npos;
+             at = lower.find(key, at + 1)) {
+            for (std::size_t i = at + keyLength; i < text.size() && text[i] != ';'; ++i)
+                text[i] = '*';
+        }
+    }
+    return text;
+}

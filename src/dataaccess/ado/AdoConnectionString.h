@@ -1,0 +1,44 @@
+// AdoConnectionString: turns a connection string of the data-access classes
+// into the string given to the ODBC driver manager.
+//
+// The data-access classes write connection strings in the ADO forms
+// ("Data Source=X;User Id=U;Password=P;", "DSN=X;UID=U;PWD=P",
+// "Provider=MSDASQL;Data Source=X;Database=D;..."). On Linux every one of them
+// that names an ODBC data source (or an ODBC driver registered with unixODBC)
+// is opened through unixODBC; a string for an OLE DB provider or driver that
+// exists only on Windows is refused with an error naming it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class AdoConnectionString {
+public:
+    //! Parses and translates text. Throws AdoComError: ADO_E_PROVIDER_NOT_FOUND
+    //! naming a Windows-only provider or driver, ADO_E_FAIL when the string names
+    //! no data source at all. The error texts never hold the password.
+    static AdoConnectionString Parse(std::string_view text);
+
+    //! The "key=value" pairs of a connection string in their order; keys keep
+    //! their spelling, values lose their quotes or braces. Pieces without "=" are
+    //! kept with an empty value.
+    static std::vector<std::pair<std::string, std::string>> Split(std::string_view text);
+
+    //! Text with every occurrence of secret replaced by asterisks, and the value of
+    //! any PWD= or Password= key (any case) masked up to the next ";".
+    static std::string MaskSecret(std::string text, const std::string& secret);
+
+    //! The ODBC form, such as "DSN=X;UID=U;PWD=P;".
+    const std::string& OdbcString() const { return odbc_; }
+    //! The data source name, or empty when a driver is named instead.
+    const std::string& DataSource() const { return dataSource_; }
+    //! The password given, empty when none.
+    const std::string& Password() const { return password_; }
+
+private:
+    std::string odbc_;
+    std::string dataSource_;
+    std::string password_;
+};

@@ -1,0 +1,260 @@
+// AdoRecordset: running a statement and walking its rows.
+#include "AdoRecordset.h"
+
+#include "AdoComError.h"
+#include "AdoConnection.h"
+#include "AdoRowStore.h"
+#include "OdbcConnectionCore.h"
+
+struct AdoRecordset::Impl {
+    std::shared_ptr<OdbcConnectionCore> core;
+    OdbcHandle statement;
+    bool registered = false;
+    AdoRowStore store;
+    AdoCursorType type = adOpenForwardOnly;
+    std::string sql;
+    std::size_t position = 0;    // static cursor: the current row of the store
+    std::size_t streamIndex = 0; // forward-only: records moved past since the run
+    bool eof = true;
+    bool bof = true;
+    std::vector<std::size_t> chunkOffsets;
+
+    ~Impl() { ReleaseStatement(); }
+
+    void ReleaseStatement() {
+        if (registered)
+            core->Unregister(&statement);
+        registered = false;
+        statement.Free();
+    }
+
+    // Runs the statement; returns false when it produced no result set.
+    bool Execute() {
+        ReleaseStatement();
+        if (!core->open || core->dbc.IsNull())
+            core->Raise(ADO_E_OBJECT_CLOSED, "ADODB.Recordset",
+                        AdoComError::MessageFor(ADO_E_OBJECT_CLOSED));
+        core->Check(statement.Allocate(SQL_HANDLE_STMT, core->dbc.Get()), core->dbc,
+                    "Could not allocate a statement");
+        core->Register(&statement);
+        registered = true;
+        if (core->commandTimeout > 0) {
+            // A driver that cannot time statements out only notes it; that is no reason
+            // to refuse the query.
+            SQLSetStmtAttr(statement.Get(), SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(core->commandTimeout)),
+                           0);
+        }
+        std::vector<SQLWCHAR> text = OdbcWide(sql);
+        SQLRETURN rc = SQLExecDirectW(statement.Get(), text.data(), SQL_NTS);
+        if (rc == SQL_NO_DATA)
+            return false;
+        core->Check(rc, statement, "Could not run the statement");
+        std::vector<AdoError> diagnostics;
+        if (!store.Describe(statement, diagnostics, core->secret)) {
+            if (!diagnostics.empty()) {
+                core->errors = diagnostics;
+                throw AdoComError(ADO_E_FAIL, "ODBC", diagnostics.front().description);
+            }
+            return false;
+        }
+        chunkOffsets.assign(store.Columns().size(), 0);
+        return true;
+    }
+
+    // Appends the next row of the statement to the store; false at the end.
+    bool Fetch() {
+        if (statement.IsNull())
+            core->Fail(statement, "The connection of this recordset was closed");
+        SQLRETURN rc = SQLFetch(statement.Get());
+        if (rc == SQL_NO_DATA)
+            return false;
+        core->Check(rc, statement, "Could not fetch a record");
+        std::vector<AdoError> diagnostics;
+        if (!store.AppendRow(statement, diagnostics, core->secret)) {
+            if (diagnostics.empty())
+                core->Fail(statement, "Could not read a record");
+            core->errors = diagnostics;
+            throw AdoComError(ADO_E_FAIL, "ODBC", diagnostics.front().description);
+        }
+        return true;
+    }
+
+    // Forward-only: replaces the held row by the next one.
+    bool FetchStreamed() {
+        store.ClearRows();
+        return Fetch();
+    }
+
+    void ResetChunks() { std::fill(chunkOffsets.begin(), chunkOffsets.end(), 0); }
+};
+
+AdoRecordset::AdoRecordset() = default;
+
+AdoRecordset::~AdoRecordset() = default;
+
+void AdoRecordset::Open(const std::string& sql, AdoConnection& connection) {
+    Open(sql, connection, cursorType_);
+}
+
+void AdoRecordset::Open(const std::string& sql, AdoConnection& connection, AdoCursorType type) {
+    if (open_)
+        connection.Core()->Raise(ADO_E_OBJECT_OPEN, "ADODB.Recordset",
+                                 AdoComError::MessageFor(ADO_E_OBJECT_OPEN));
+    auto impl = std::make_unique<Impl>();
+    impl->core = connection.Core();
+    impl->type = type;
+    impl->sql = sql;
+    if (!impl->Execute())
+        return;
+    if (type == adOpenStatic) {
+        while (impl->Fetch()) {
+        }
+        impl->ReleaseStatement();
+        impl->position = 0;
+        impl->eof = impl->bof = impl->store.RowCount() == 0;
+    } else {
+        impl->streamIndex = 0;
+        impl->eof = impl->bof = !impl->FetchStreamed();
+    }
+    cursorType_ = type;
+    impl_ = std::move(impl);
+    open_ = true;
+}
+
+void AdoRecordset::CheckOpen() const {
+    if (!open_)
+        throw AdoComError(ADO_E_OBJECT_CLOSED, "ADODB.Recordset",
+                          AdoComError::MessageFor(ADO_E_OBJECT_CLOSED));
+}
+
+bool AdoRecordset::IsEOF() const {
+    CheckOpen();
+    return impl_->eof;
+}
+
+bool AdoRecordset::IsBOF() const {
+    CheckOpen();
+    return impl_->bof;
+}
+
+void AdoRecordset::MoveFirst() {
+    CheckOpen();
+    Impl& impl = *impl_;
+    impl.ResetChunks();
+    if (impl.type == adOpenStatic) {
+        impl.position = 0;
+        impl.eof = impl.store.RowCount() == 0;
+        return;
+    }
+    if (impl.streamIndex == 0 && !impl.eof)
+        return;
+    if (impl.bof)
+        return;
+    if (!impl.Execute())
+        impl.store.ClearRows();
+    impl.streamIndex = 0;
+    impl.eof = impl.bof = !impl.FetchStreamed();
+}
+
+void AdoRecordset::MoveNext() {
+    CheckOpen();
+    Impl& impl = *impl_;
+    if (impl.eof)
+        throw AdoComError(ADO_E_NO_CURRENT_RECORD, "ADODB.Recordset",
+                          AdoComError::MessageFor(ADO_E_NO_CURRENT_RECORD));
+    impl.ResetChunks();
+    if (impl.type == adOpenStatic) {
+        ++impl.position;
+        impl.eof = impl.position >= impl.store.RowCount();
+        return;
+    }
+    ++impl.streamIndex;
+    impl.eof = !impl.FetchStreamed();
+}
+
+long AdoRecordset::RecordCount() const {
+    CheckOpen();
+    if (impl_->type != adOpenStatic)
+        return -1;
+    return static_cast<long>(impl_->store.RowCount());
+}
+
+void AdoRecordset::Close() {
+    CheckOpen();
+    impl_.reset();
+    open_ = false;
+}
+
+long AdoRecordset::FieldCount() const {
+    CheckOpen();
+    return static_cast<long>(impl_->store.Columns().size());
+}
+
+AdoField AdoRecordset::Field(long index) const {
+    CheckOpen();
+    if (index < 0 || index >= static_cast<long>(impl_->store.Columns().size()))
+        throw AdoComError(ADO_E_ITEM_NOT_FOUND, "ADODB.Fields",
+                          AdoComError::MessageFor(ADO_E_ITEM_NOT_FOUND));
+    return AdoField(*this, index);
+}
+
+std::size_t AdoRecordset::CurrentRow() const {
+    CheckOpen();
+    if (impl_->eof || impl_->bof)
+        throw AdoComError(ADO_E_NO_CURRENT_RECORD, "ADODB.Field",
+                          AdoComError::MessageFor(ADO_E_NO_CURRENT_RECORD));
+    return impl_->type == adOpenStatic ? impl_->position : 0;
+}
+
+// AdoField reads through the recordset's store.
+
+const std::string& AdoField::Name() const {
+    return recordset_->impl_->store.Columns()[static_cast<std::size_t>(index_)].name;
+}
+
+int AdoField::Attributes() const {
+    return recordset_->impl_->store.Columns()[static_cast<std::size_t>(index_)].attributes;
+}
+
+void AdoField::GetValue(AdoVariant& into) const {
+    const std::size_t row = recordset_->CurrentRow();
+    const AdoRowStore& store = recordset_->impl_->store;
+    const auto column = static_cast<std::size_t>(index_);
+    const int status = store.Status(row, column);
+    if (status != adFieldOK)
+        throw AdoComError(ADO_E_FAIL, "ADODB.Field",
+                          "The value of field " + Name() +
+                              (status == adFieldDataOverflow
+                                   ? " overflows its data type."
+                                   : " cannot be converted to its data type."));
+    store.ReadValue(row, column, into);
+}
+
+AdoVariant AdoField::Value() const {
+    AdoVariant value;
+    GetValue(value);
+    return value;
+}
+
+int AdoField::Status() const {
+    return recordset_->impl_->store.Status(recordset_->CurrentRow(),
+                                           static_cast<std::size_t>(index_));
+}
+
+long AdoField::ActualSize() const {
+    return recordset_->impl_->store.ActualSize(recordset_->CurrentRow(),
+                                               static_cast<std::size_t>(index_));
+}
+
+std::vector<std::uint8_t> AdoField::GetChunk(long count) const {
+    std::vector<std::uint8_t> chunk;
+    const std::size_t row = recordset_->CurrentRow();
+    if (count <= 0)
+        return chunk;
+    const auto column = static_cast<std::size_t>(index_);
+    std::size_t& offset = recordset_->impl_->chunkOffsets[column];
+    offset += recordset_->impl_->store.ReadBytes(row, column, offset,
+                                                 static_cast<std::size_t>(count), chunk);
+    return chunk;
+}

@@ -1,0 +1,435 @@
+// AdoRowStore: reading result rows from ODBC into client-side cells.
+#include "AdoRowStore.h"
+
+#include "AdoConnectionString.h"
+
+#include <cstring>
+
+namespace {
+
+// Days from 1 March of year 0 (proleptic Gregorian) for a civil date.
+std::int64_t CivilDays(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe);
+}
+
+// An OLE date: whole days since 30 December 1899, and the time as a fraction
+// of a day that carries the sign of the whole value (so 1899-12-29 06:00 is
+// -1.25, not -0.75).
+double OleDate(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+               unsigned second, unsigned long nanos) {
+    static const std::int64_t epoch = CivilDays(1899, 12, 30);
+    const double days = static_cast<double>(CivilDays(year, month, day) - epoch);
+    const double fraction = (hour * 3600.0 + minute * 60.0 + second + nanos / 1e9) / 86400.0;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+struct TypeMapping {
+    std::uint16_t vt;
+    int attributes;
+    bool timeOfDay;
+};
+
+TypeMapping MapType(SQLSMALLINT sqlType, bool isUnsigned) {
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_GUID:
+        return {VT_BSTR, 0, false};
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return {VT_BSTR, adFldLong, false};
+    case SQL_TINYINT:
+        // A signed TINYINT does not fit an unsigned byte: -5 would read as 251.
+        return {static_cast<std::uint16_t>(isUnsigned ? VT_UI1 : VT_I2), 0, false};
+    case SQL_SMALLINT:
+        return {static_cast<std::uint16_t>(isUnsigned ? VT_UI2 : VT_I2), 0, false};
+    case SQL_INTEGER:
+        return {static_cast<std::uint16_t>(isUnsigned ? VT_UI4 : VT_I4), 0, false};
+    case SQL_BIGINT:
+        return {static_cast<std::uint16_t>(isUnsigned ? VT_UI8 : VT_I8), 0, false};
+    case SQL_REAL:
+        return {VT_R4, 0, false};
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return {VT_R8, 0, false};
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return {VT_DECIMAL, 0, false};
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIMESTAMP:
+        return {VT_DATE, 0, false};
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return {VT_DATE, 0, true};
+    case SQL_BIT:
+        return {VT_BOOL, 0, false};
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+        return {VT_BYTE_ARRAY, 0, false};
+    case SQL_LONGVARBINARY:
+        return {VT_BYTE_ARRAY, adFldLong, false};
+    default:
+        // Intervals and driver-specific types arrive as their text.
+        return {VT_BSTR, 0, false};
+    }
+}
+
+constexpr unsigned __int128 kMaxMantissa = (static_cast<unsigned __int128>(1) << 96) - 1;
+
+// Parses the text form of a DECIMAL/NUMERIC value. Digits after the point that
+// do not fit the 96-bit mantissa (or a scale of 28) are rounded away. Returns
+// false when the integer part does not fit or the text is not a number.
+bool ParseDecimal(const char* text, AdoDecimal& out) {
+    const char* p = text;
+    while (*p == ' ')
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    unsigned __int128 mantissa = 0;
+    int scale = 0;
+    bool afterPoint = false;
+    bool anyDigit = false;
+    bool dropping = false;
+    for (; *p; ++p) {
+        if (*p == '.' && !afterPoint) {
+            afterPoint = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            break;
+        anyDigit = true;
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (dropping)
+            continue;
+        const bool fits = mantissa <= (kMaxMantissa - digit) / 10 && (!afterPoint || scale < 28);
+        if (!fits) {
+            if (!afterPoint)
+                return false;
+            if (digit >= 5 && mantissa < kMaxMantissa)
+                ++mantissa;
+            dropping = true;
+            continue;
+        }
+        mantissa = mantissa * 10 + digit;
+        if (afterPoint)
+            ++scale;
+    }
+    while (*p == ' ')
+        ++p;
+    if (!anyDigit || *p != '\0')
+        return false;
+    out = AdoDecimal{};
+    out.scale = static_cast<std::uint8_t>(scale);
+    out.sign = negative && mantissa != 0 ? ADO_DECIMAL_NEG : 0;
+    out.lo64 = static_cast<std::uint64_t>(mantissa);
+    out.hi32 = static_cast<std::uint32_t>(mantissa >> 64);
+    return true;
+}
+
+std::size_t FixedSize(std::uint16_t vt) {
+    switch (vt) {
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        return 2;
+    case VT_UI1:
+        return 1;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+        return 4;
+    case VT_DECIMAL:
+        return sizeof(AdoDecimal);
+    case VT_NULL:
+    case VT_EMPTY:
+        return 0;
+    default:
+        return 8;
+    }
+}
+
+} // namespace
+
+bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
+                           const std::string& secret) {
+    columns_.clear();
+    ClearRows();
+    SQLSMALLINT count = 0;
+    if (!OdbcSucceeded(SQLNumResultCols(statement.Get(), &count))) {
+        diagnostics = statement.Diagnostics(secret);
+        return false;
+    }
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        SQLRETURN rc = SQLDescribeColW(statement.Get(), static_cast<SQLUSMALLINT>(i), name,
+                                       static_cast<SQLSMALLINT>(sizeof name / sizeof *name),
+                                       &nameLength, &sqlType, &size, &digits, &nullable);
+        if (!OdbcSucceeded(rc)) {
+            diagnostics = statement.Diagnostics(secret);
+            return false;
+        }
+        SQLLEN isUnsigned = SQL_FALSE;
+        SQLColAttribute(statement.Get(), static_cast<SQLUSMALLINT>(i), SQL_DESC_UNSIGNED, nullptr,
+                        0, nullptr, &isUnsigned);
+        const TypeMapping mapping = MapType(sqlType, isUnsigned == SQL_TRUE);
+        AdoColumn column;
+        const std::size_t shown = nameLength < static_cast<SQLSMALLINT>(sizeof name / sizeof *name)
+                                      ? static_cast<std::size_t>(nameLength)
+                                      : sizeof name / sizeof *name - 1;
+        column.name = OdbcUtf8(name, shown);
+        column.sqlType = sqlType;
+        column.vt = mapping.vt;
+        column.attributes = mapping.attributes | (nullable == SQL_NO_NULLS ? 0 : adFldIsNullable);
+        column.timeOfDay = mapping.timeOfDay;
+        columns_.push_back(std::move(column));
+    }
+    return count > 0;
+}
+
+void AdoRowStore::ClearRows() {
+    cells_.clear();
+    bytes_.clear();
+    rows_ = 0;
+}
+
+bool AdoRowStore::AppendRow(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
+                            const std::string& secret) {
+    const std::size_t first = cells_.size();
+    const std::size_t firstByte = bytes_.size();
+    cells_.resize(first + columns_.size());
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (!ReadCell(statement, c, cells_[first + c])) {
+            diagnostics = statement.Diagnostics(secret);
+            cells_.resize(first);
+            bytes_.resize(firstByte);
+            return false;
+        }
+    }
+    ++rows_;
+    return true;
+}
+
+bool AdoRowStore::ConversionFailed(const OdbcHandle& statement, Cell& cell) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLWCHAR message[8];
+    SQLRETURN rc =
+        SQLGetDiagRecW(statement.Type(), statement.Get(), 1, state, &native, message,
+                       static_cast<SQLSMALLINT>(sizeof message / sizeof *message), &length);
+    if (!OdbcSucceeded(rc))
+        return false;
+    const std::string sqlState = OdbcUtf8(state, 5);
+    cell.vt = VT_EMPTY;
+    if (sqlState == "22003" || sqlState == "22007" || sqlState == "22008") {
+        cell.status = adFieldDataOverflow;
+        return true;
+    }
+    if (sqlState.compare(0, 2, "22") == 0 || sqlState == "07006") {
+        cell.status = adFieldCantConvertValue;
+        return true;
+    }
+    return false;
+}
+
+bool AdoRowStore::ReadLong(const OdbcHandle& statement, std::size_t column, bool wide, Cell& cell) {
+    // Text starts on an even offset so that its UTF-16 units stay aligned.
+    std::size_t start = bytes_.size() + (bytes_.size() & 1);
+    const std::size_t terminator = wide ? sizeof(SQLWCHAR) : 0;
+    std::size_t position = start;
+    std::size_t chunk = 512;
+    bool first = true;
+    for (;;) {
+        bytes_.resize(position + chunk);
+        SQLLEN indicator = 0;
+        SQLRETURN rc = SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(column + 1),
+                                  wide ? SQL_C_WCHAR : SQL_C_BINARY, bytes_.data() + position,
+                                  static_cast<SQLLEN>(chunk), &indicator);
+        if (rc == SQL_NO_DATA && !first)
+            break;
+        if (!OdbcSucceeded(rc)) {
+            bytes_.resize(start);
+            return ConversionFailed(statement, cell);
+        }
+        if (indicator == SQL_NULL_DATA) {
+            bytes_.resize(start);
+            cell.vt = VT_NULL;
+            return true;
+        }
+        first = false;
+        const std::size_t room = chunk - terminator;
+        if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room) {
+            // Truncated: the buffer is full; ask for the rest.
+            position += room;
+            chunk = indicator == SQL_NO_TOTAL
+                        ? chunk * 2
+                        : static_cast<std::size_t>(indicator) - room + terminator;
+            continue;
+        }
+        position += static_cast<std::size_t>(indicator);
+        break;
+    }
+    bytes_.resize(position);
+    cell.span.offset = start;
+    cell.span.length = position - start;
+    return true;
+}
+
+bool AdoRowStore::ReadCell(const OdbcHandle& statement, std::size_t column, Cell& cell) {
+    const AdoColumn& info = columns_[column];
+    cell.vt = info.vt;
+    cell.status = adFieldOK;
+    cell.dec = AdoDecimal{};
+    const auto number = static_cast<SQLUSMALLINT>(column + 1);
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQL_SUCCESS;
+    switch (info.vt) {
+    case VT_BSTR:
+        return ReadLong(statement, column, true, cell);
+    case VT_BYTE_ARRAY:
+        return ReadLong(statement, column, false, cell);
+    case VT_UI8:
+        rc = SQLGetData(statement.Get(), number, SQL_C_UBIGINT, &cell.u, 0, &indicator);
+        break;
+    case VT_R4:
+        rc = SQLGetData(statement.Get(), number, SQL_C_FLOAT, &cell.f, 0, &indicator);
+        break;
+    case VT_R8:
+        rc = SQLGetData(statement.Get(), number, SQL_C_DOUBLE, &cell.d, 0, &indicator);
+        break;
+    case VT_BOOL: {
+        unsigned char bit = 0;
+        rc = SQLGetData(statement.Get(), number, SQL_C_BIT, &bit, 0, &indicator);
+        cell.b = bit != 0;
+        break;
+    }
+    case VT_DECIMAL: {
+        char text[128] = {};
+        rc = SQLGetData(statement.Get(), number, SQL_C_CHAR, text, sizeof text, &indicator);
+        if (OdbcSucceeded(rc) && indicator != SQL_NULL_DATA && !ParseDecimal(text, cell.dec)) {
+            cell.vt = VT_EMPTY;
+            cell.status = adFieldDataOverflow;
+        }
+        break;
+    }
+    case VT_DATE:
+        if (info.timeOfDay) {
+            SQL_TIME_STRUCT t{};
+            rc = SQLGetData(statement.Get(), number, SQL_C_TYPE_TIME, &t, 0, &indicator);
+            cell.d = OleDate(1899, 12, 30, t.hour, t.minute, t.second, 0);
+        } else {
+            SQL_TIMESTAMP_STRUCT t{};
+            rc = SQLGetData(statement.Get(), number, SQL_C_TYPE_TIMESTAMP, &t, 0, &indicator);
+            if (OdbcSucceeded(rc) && indicator != SQL_NULL_DATA && (t.month == 0 || t.day == 0)) {
+                // A "zero" date such as 0000-00-00 has no OLE date.
+                cell.vt = VT_EMPTY;
+                cell.status = adFieldDataOverflow;
+                return true;
+            }
+            cell.d = OleDate(t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction);
+        }
+        break;
+    default:
+        rc = SQLGetData(statement.Get(), number, SQL_C_SBIGINT, &cell.i, 0, &indicator);
+        break;
+    }
+    if (!OdbcSucceeded(rc))
+        return ConversionFailed(statement, cell);
+    if (indicator == SQL_NULL_DATA)
+        cell.vt = VT_NULL;
+    return true;
+}
+
+void AdoRowStore::ReadValue(std::size_t row, std::size_t column, AdoVariant& into) const {
+    const Cell& cell = At(row, column);
+    into.Clear();
+    into.vt = cell.vt;
+    switch (cell.vt) {
+    case VT_I2:
+        into.iVal = static_cast<std::int16_t>(cell.i);
+        break;
+    case VT_I4:
+        into.lVal = static_cast<std::int32_t>(cell.i);
+        break;
+    case VT_I8:
+        into.llVal = cell.i;
+        break;
+    case VT_UI1:
+        into.bVal = static_cast<std::uint8_t>(cell.i);
+        break;
+    case VT_UI2:
+        into.uiVal = static_cast<std::uint16_t>(cell.i);
+        break;
+    case VT_UI4:
+        into.ulVal = static_cast<std::uint32_t>(cell.i);
+        break;
+    case VT_UI8:
+        into.ullVal = cell.u;
+        break;
+    case VT_R4:
+        into.fltVal = cell.f;
+        break;
+    case VT_R8:
+    case VT_DATE:
+        into.dblVal = cell.d;
+        break;
+    case VT_BOOL:
+        into.boolVal = cell.b;
+        break;
+    case VT_DECIMAL:
+        into.decVal = cell.dec;
+        break;
+    case VT_BSTR:
+        into.bstrVal.resize(cell.span.length / sizeof(char16_t));
+        if (cell.span.length)
+            std::memcpy(into.bstrVal.data(), bytes_.data() + cell.span.offset,
+                        into.bstrVal.size() * sizeof(char16_t));
+        break;
+    case VT_BYTE_ARRAY:
+        into.bytes.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(cell.span.offset),
+                          bytes_.begin() +
+                              static_cast<std::ptrdiff_t>(cell.span.offset + cell.span.length));
+        break;
+    default:
+        break;
+    }
+}
+
+int AdoRowStore::Status(std::size_t row, std::size_t column) const {
+    return At(row, column).status;
+}
+
+long AdoRowStore::ActualSize(std::size_t row, std::size_t column) const {
+    const Cell& cell = At(row, column);
+    if (cell.vt == VT_BSTR || cell.vt == VT_BYTE_ARRAY)
+        return static_cast<long>(cell.span.length);
+    return static_cast<long>(FixedSize(cell.vt));
+}
+
+std::size_t AdoRowStore::ReadBytes(std::size_t row, std::size_t column, std::size_t offset,
+                                   std::size_t count, std::vector<std::uint8_t>& into) const {
+    const Cell& cell = At(row, column);
+    if ((cell.vt != VT_BSTR && cell.vt != VT_BYTE_ARRAY) || offset >= cell.span.length)
+        return 0;
+    const std::size_t n = std::min<std::size_t>(count, cell.span.length - offset);
+    const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(cell.span.offset + offset);
+    into.insert(into.end(), begin, begin + static_cast<std::ptrdiff_t>(n));
+    return n;
+}

@@ -1,0 +1,51 @@
+// OdbcConnectionCore: the unixODBC side of one connection, shared by the
+// connection object and the recordsets opened on it.
+//
+// A recordset keeps the core alive, so closing or destroying the connection
+// object never leaves a recordset with a dangling handle: the statements still
+// open are freed before the disconnect and fail cleanly afterwards.
+#pragma once
+
+#include "AdoError.h"
+#include "AdoTypes.h"
+#include "OdbcHandle.h"
+
+#include <string>
+#include <vector>
+
+class OdbcConnectionCore {
+public:
+    ~OdbcConnectionCore() { Disconnect(); }
+
+    OdbcHandle env;
+    OdbcHandle dbc;
+    bool open = false;
+    //! The password of the open connection; masked out of every diagnostic.
+    std::string secret;
+    //! The errors collection: the diagnostics of the last failing call.
+    std::vector<AdoError> errors;
+    int commandTimeout = 30;
+
+    //! Frees the statements still registered, then disconnects.
+    void Disconnect();
+
+    void Register(OdbcHandle* statement);
+    void Unregister(OdbcHandle* statement);
+
+    //! Replaces the errors collection with the diagnostics of handle (or, when it
+    //! has none, one record "[HY000] " + what) and throws AdoComError with E_FAIL,
+    //! source "ODBC" and the first record's description.
+    [[noreturn]] void Fail(const OdbcHandle& handle, const std::string& what);
+    //! Fail unless rc is a success.
+    void Check(SQLRETURN rc, const OdbcHandle& handle, const char* what) {
+        if (!OdbcSucceeded(rc))
+            Fail(handle, what);
+    }
+    //! Empties the errors collection (the failure is not the driver's) and throws
+    //! AdoComError with hresult, source and description.
+    [[noreturn]] void Raise(AdoHResult hresult, const std::string& source,
+                            const std::string& description);
+
+private:
+    std::vector<OdbcHandle*> statements_;
+};
