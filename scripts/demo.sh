@@ -24,7 +24,7 @@ trap cleanup EXIT
 echo "== running: quorvex-bridge run --demo"
 set +e
 "$root/build/quorvex-bridge" run --demo --path="$out/import" --dsn="$QVX_DSN" \
-  --user="$QVX_DB_USER" --pwd="$QVX_DB_PASSWORD" --school="${QVX_DEMO_SCHOOL:-1}"
+  --user="$QVX_DB_USER" --pwd="$QVX_DB_PASSWORD" --school="${QVX_DEMO_SCHOOL:-12}"
 rc=$?
 set -e
 echo

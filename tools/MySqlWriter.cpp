@@ -100,19 +100,25 @@ std::string MySqlWriter::Quote(const std::string& text) {
 }
 
 std::string MySqlWriter::CreateStatement(const TableDef& def, const std::string& tableName) {
-    std::string sql = "CREATE TABLE " + Identifier(tableName) + " (\n";
-    for (std::size_t i = 0; i < def.columns.size(); ++i) {
-        const ColumnDef& column = def.columns[i];
-        sql += "  " + Identifier(column.name) + " " + ColumnTypeText(column);
+    std::vector<std::string> lines;
+    for (const ColumnDef& column : def.columns) {
+        std::string line = "  " + Identifier(column.name) + " " + ColumnTypeText(column);
         for (const auto& key : def.primaryKey)
             if (key == column.name)
-                sql += " NOT NULL";
-        if (i + 1 < def.columns.size() || !def.primaryKey.empty())
-            sql += ",";
-        sql += "\n";
+                line += " NOT NULL";
+        lines.push_back(line);
     }
     if (!def.primaryKey.empty())
-        sql += "  PRIMARY KEY (" + Join(def.primaryKey) + ")\n";
+        lines.push_back("  PRIMARY KEY (" + Join(def.primaryKey) + ")");
+    for (const auto& index : def.indexes) {
+        std::string indexName = "ix";
+        for (const auto& column : index)
+            indexName += "_" + column;
+        lines.push_back("  INDEX " + Identifier(indexName) + " (" + Join(index) + ")");
+    }
+    std::string sql = "CREATE TABLE " + Identifier(tableName) + " (\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        sql += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
     sql += ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n";
     return sql;
 }
@@ -123,18 +129,17 @@ void MySqlWriter::Write(const SchoolData& data) {
         << "SET unique_checks = 0;\n"
         << "SET foreign_key_checks = 0;\n"
         << "SET autocommit = 0;\n";
+    // One statement drops the tables of an earlier load: each DDL statement
+    // costs the server a file sync, so fewer of them load much faster.
+    std::string drop;
+    for (const auto& def : SchoolSchema())
+        drop += (drop.empty() ? "DROP TABLE IF EXISTS " : ", ") +
+                Identifier(data.TableName(def.baseName));
+    out << drop << ";\n";
     for (const auto& def : SchoolSchema()) {
         const std::string tableName = data.TableName(def.baseName);
-        out << "\nDROP TABLE IF EXISTS " << Identifier(tableName) << ";\n"
-            << CreateStatement(def, tableName);
+        out << "\n" << CreateStatement(def, tableName);
         WriteRows(data.Table(def.baseName), tableName);
-        for (const auto& index : def.indexes) {
-            std::string indexName = "ix";
-            for (const auto& column : index)
-                indexName += "_" + column;
-            out << "ALTER TABLE " << Identifier(tableName) << " ADD INDEX " << Identifier(indexName)
-                << " (" << Join(index) << ");\n";
-        }
         out << "COMMIT;\n";
     }
     out << "SET unique_checks = 1;\nSET foreign_key_checks = 1;\n";

@@ -2,10 +2,9 @@
 //
 // MySQL holds every Quorvex database in the one database of the data source,
 // so the script names each table by base name and school year alone
-// (Student2027), without a database qualifier. Each table is dropped and
-// created again, filled with multi-row INSERTs inside one transaction, and
-// its secondary indexes are added after the data, which loads a large school
-// several times faster than indexing row by row.
+// (Student2027), without a database qualifier. The tables of an earlier load
+// are dropped, and each table is created and filled with multi-row INSERTs
+// inside one transaction, with unique checks off.
 #pragma once
 
 #include "SchoolWriter.h"
