@@ -17,26 +17,6 @@ bool entryExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of folder whose name equals name without regard to case; the
-// first in byte order when several do. "" when there is none.
-std::string caseInsensitiveEntry(const std::string& folder, const std::string& name) {
-    const QString wanted = QString::fromUtf8(name.data(), qsizetype(name.size()));
-    std::string found;
-    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir)
-        return found;
-    while (dirent* entry = readdir(dir)) {
-        const char* candidate = entry->d_name;
-        if (std::strcmp(candidate, ".") == 0 || std::strcmp(candidate, "..") == 0)
-            continue;
-        if (QString::fromUtf8(candidate).compare(wanted, Qt::CaseInsensitive) == 0 &&
-            (found.empty() || found > candidate))
-            found = candidate;
-    }
-    closedir(dir);
-    return found;
-}
-
 bool matchWildcard(const QString& name, qsizetype n, const QString& pattern, qsizetype p) {
     // Iterative glob with one back-tracking point per "*".
     qsizetype starAt = -1, matchAt = 0;
@@ -57,6 +37,32 @@ bool matchWildcard(const QString& name, qsizetype n, const QString& pattern, qsi
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
+}
+
+// The entry of folder whose name equals name without regard to case; the
+// first in byte order when several do. A "?" in name also stands for any one
+// character, because that is what a character without a Windows-1252 byte
+// became when the name was read from the folder. "" when nothing matches.
+std::string caseInsensitiveEntry(const std::string& folder, const std::string& name) {
+    const QString wanted = QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded();
+    const bool wildcard = wanted.contains(u'?');
+    std::string found;
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        const char* candidate = entry->d_name;
+        if (std::strcmp(candidate, ".") == 0 || std::strcmp(candidate, "..") == 0)
+            continue;
+        const QString onDisk = QString::fromUtf8(candidate).toCaseFolded();
+        const bool same =
+            wildcard ? onDisk.size() == wanted.size() && matchWildcard(onDisk, 0, wanted, 0)
+                     : onDisk == wanted;
+        if (same && (found.empty() || found > candidate))
+            found = candidate;
+    }
+    closedir(dir);
+    return found;
 }
 
 } // namespace

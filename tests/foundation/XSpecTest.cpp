@@ -159,6 +159,8 @@ TEST(XSpec, removeDeletesFoldersDepthFirstWithoutFollowingLinks) {
     TempFolder::writeFile(temp / "tree/noext", "n");
     TempFolder::writeFile(temp / "tree/sub/deeper/b.txt", "b");
     TempFolder::writeFile(temp / "tree/.cache/c.txt", "c");
+    // A name Windows-1252 cannot spell comes back from the search with "?".
+    TempFolder::writeFile(temp / "tree/na\u00efve-\u65e5\u672c.txt", "u");
     std::filesystem::create_symlink(temp / "outside", temp / "tree/link");
 
     EXPECT_TRUE(XSpec((temp / "tree/").c_str()).remove());
@@ -197,6 +199,17 @@ TEST(XSpec, removeMatchingTakesOnlyMatchingFilesOfTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(temp / "B.HDU"));
     for (const char* kept : {"c.hdux", "d.txt", "sub/e.hdu", "dir.hdu"})
         EXPECT_TRUE(std::filesystem::exists(temp / kept)) << kept;
+}
+
+TEST(XFolderSearch, namesAreWindows1252AndStillReachTheirFiles) {
+    TempFolder temp;
+    TempFolder::writeFile(temp / "caf\u00e9-\u65e5.txt", "x");
+    XFolderSearch search(XSpec(temp.path().c_str()), "*.txt");
+    XSpec entry;
+    ASSERT_TRUE(search.first(entry));
+    EXPECT_STREQ(entry.name(), "caf\xe9-?.txt");
+    EXPECT_TRUE(entry.exists());
+    EXPECT_FALSE(search.next(entry));
 }
 
 TEST(XFolderSearch, patternsMatchLikeWindows) {
