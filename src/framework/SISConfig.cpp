@@ -261,11 +261,9 @@ int SISConfig::dispatch(const QString& command, int flags, QString& message) {
     const bool validating = validationMode(&n);
 
     if (command == "params") {
-        if (validating)
-            return validateParams(n, message);
-        const int result = commandParams(message);
-        // The handler's own text says more than the generic one.
-        if (result == 1 && message.isEmpty())
+        const int result = validating ? validateParams(n, message) : commandParams(message);
+        // The handler's own text, when it left one, says more than the generic one.
+        if (result != 0 && message.isEmpty())
             message = "Failed retrieving parameters.";
         return result;
     }
@@ -281,6 +279,10 @@ int SISConfig::dispatch(const QString& command, int flags, QString& message) {
     }
     if (command == "run") {
         message = "Failed on extraction.";
+        // Missing lines of requirement sets that failed before a later one
+        // passed explain nothing; left queued they would precede the run's
+        // first warning or error.
+        emit clearMessages();
         prepareRun();
         return validating ? validateExtract(n, flags) : runExtract(flags);
     }

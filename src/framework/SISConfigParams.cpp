@@ -244,6 +244,9 @@ int SISConfig::commandTest(const QString& group, QString& message) {
         emit writeProgress("end_progress", -1);
         return result;
     }
+    // The group is satisfied: missing lines of sets that failed before the
+    // one that passed must not precede the bridge's answer.
+    emit clearMessages();
     // Bridges report failures by result; an exception that still escapes is
     // reported to the host and counts as a failed test, never as a success.
     try {
