@@ -1,0 +1,167 @@
+// BridgeStateFile: reading and writing SchoolConfig.xml, the bridge state file.
+#include "BridgeStateFile.h"
+
+#include "XException.h"
+#include "XTagFile.h"
+
+namespace {
+
+const char* const rootTag = "SchoolConfig";
+
+//! Opens the state file in folder for reading; false when it is missing or
+//! does not start with the root tag. A missing file is not created.
+bool openStateFile(XTagFile& file, const XSpec& folder) {
+    XSpec path(folder);
+    path.setName(BridgeStateFile::fileName);
+    if (!path.exists())
+        return false;
+    return file.openAndCheckRoot(path, rootTag);
+}
+
+//! The value of the last tag element with attribute; false when none.
+bool readValue(const XSpec& folder, const char* element, const char* attribute, XString& value) {
+    bool found = false;
+    try {
+        XTagFile file;
+        if (!openStateFile(file, folder))
+            return false;
+        XString tag, name, text;
+        while (file.findNextTag(tag)) {
+            if (!tag.equals(element))
+                continue;
+            if (file.readAttribute(name, text) && name.equals(attribute)) {
+                value = text;
+                found = true;
+            }
+        }
+    } catch (const XException&) {
+        // An unreadable state file counts as absent.
+        return false;
+    }
+    return found;
+}
+
+} // namespace
+
+const char* const BridgeStateFile::fileName = "SchoolConfig.xml";
+
+const BridgeStateFile::Element BridgeStateFile::elements[] = {
+    {"GlobalFolder", "GlobalFolderValue", nullptr},
+    {"LastBridgeLogLevel", "LastBridgeLogLevelValue", nullptr},
+    {"LastBridgeVersion", "LastBridgeVersionValue", "Version Changed. Old="},
+    {"LastDSN", "LastDSNValue", "DSN Changed. Old="},
+    {"LastDistrict", "LastDistrictValue", "District Changed. Old="},
+    {"LastMasterFile", "LastMasterFileValue", "MasterFile Changed. Old="},
+    {"LastMasterFolder", "LastMasterFolderValue", "MasterFolder Changed. Old="},
+    {"LastSchoolNumber", "LastSchoolNumberValue", "School Changed. Old="},
+    {"LastSchoolYear", "LastSchoolYearValue", "Year Changed. Old="},
+    {"LastSecurityFile", "LastSecurityFileValue", "Security File Changed. Old="},
+    {"OverlapInDays", "OverlapValue", nullptr},
+    {"SIS", "SISValue", "SIS Changed. Old="},
+    {"UpdateDate", "UpdateDateValue", nullptr},
+    {"UpdateDateTime", "UpdateDateTimeValue", nullptr},
+};
+const int BridgeStateFile::elementCount = sizeof(elements) / sizeof(elements[0]);
+
+int BridgeStateFile::ReadUpdateDate(const XSpec& folder) {
+    XString text;
+    int date = -1;
+    if (readValue(folder, "UpdateDate", "UpdateDateValue", text) &&
+        !parseDate("dd-mmm-yyyy", text, date))
+        date = -1;
+    return date;
+}
+
+XDateTime BridgeStateFile::ReadUpdateDateTime(const XSpec& folder) {
+    XString text;
+    XDateTime result;
+    if (readValue(folder, "UpdateDateTime", "UpdateDateTimeValue", text)) {
+        if (!parseDate("dd-mmm-yyyy hh:nn:ss", text, result.date))
+            result.date = -1;
+        if (!parseTime("dd-mmm-yyyy hh:nn:ss", text, result.time))
+            result.time = -1;
+    }
+    return result;
+}
+
+XString BridgeStateFile::ReadOverlapInDays(const XSpec& folder) {
+    XString text;
+    readValue(folder, "OverlapInDays", "OverlapValue", text);
+    return text;
+}
+
+XSpec BridgeStateFile::ReadGlobalFolder(const XSpec& folder) {
+    XString text;
+    XSpec result;
+    if (!readValue(folder, "GlobalFolder", "GlobalFolderValue", text) || text.isEmpty())
+        return result;
+    try {
+        if (text[text.length() - 1] != '/' && text[text.length() - 1] != '\\')
+            text.append('/');
+        result.set(text);
+    } catch (const XException&) {
+        return XSpec();
+    }
+    return result;
+}
+
+void BridgeStateFile::Load(const XSpec& folder, XVector<BridgeStateEntry>& entries) {
+    entries.deleteAll();
+    try {
+        XTagFile file;
+        if (!openStateFile(file, folder))
+            return;
+        XString tag, name, value;
+        while (file.findNextTag(tag)) {
+            const Element* known = FindElement(tag);
+            if (!known)
+                continue;
+            if (file.readAttribute(name, value) && name.equals(known->attribute))
+                SetEntry(entries, known->element, known->attribute, value);
+        }
+    } catch (const XException&) {
+        // What was read before the failure stays; the change check counts
+        // an incomplete state as a change.
+    }
+}
+
+void BridgeStateFile::Save(const XSpec& folder, const XVector<BridgeStateEntry>& entries) {
+    XSpec path(folder);
+    path.setName(fileName);
+    XTagFile file;
+    file.openForWriting(path, rootTag);
+    for (int i = 0; i < entries.count(); ++i) {
+        const BridgeStateEntry* entry = entries.at(i);
+        file.writeTagStart(entry->element);
+        file.writeAttribute(entry->attribute, entry->value);
+        file.writeText("/>\r\n");
+    }
+    file.writeEndTag(rootTag);
+    file.close();
+}
+
+void BridgeStateFile::SetEntry(XVector<BridgeStateEntry>& entries, const char* element,
+                               const char* attribute, const XString& value) {
+    if (!entries.compare())
+        entries.setCompare(CompareEntries);
+    for (int i = 0; i < entries.count(); ++i) {
+        if (entries.at(i)->element.equals(element)) {
+            delete entries.at(i);
+            entries.removeAt(i);
+            break;
+        }
+    }
+    entries.add(new BridgeStateEntry{element, attribute, value});
+}
+
+int BridgeStateFile::CompareEntries(const BridgeStateEntry* a, const BridgeStateEntry* b) {
+    return a->element.compare(b->element.c_str());
+}
+
+const BridgeStateFile::Element* BridgeStateFile::FindElement(const XString& element) {
+    for (int i = 0; i < elementCount; ++i) {
+        if (element.equals(elements[i].element))
+            return &elements[i];
+    }
+    return nullptr;
+}

@@ -1,0 +1,57 @@
+// BridgeStateFile: reading and writing SchoolConfig.xml, the bridge state file.
+//
+// The state file in the import folder remembers what the last run exported:
+// the school and database identity, the bridge version and the update date
+// from which the next attendance export re-reads. It is a small tag file:
+// "<SchoolConfig>", one "<Element Attribute="value"/>" line per entry in
+// byte order of the element names, "</SchoolConfig>", CR LF line ends, no
+// escaping. A missing or unreadable file is not an error: the readers give
+// their defaults.
+#pragma once
+
+#include "BridgeStateEntry.h"
+#include "XDate.h"
+#include "XSpec.h"
+#include "XString.h"
+#include "XVector.h"
+
+class BridgeStateFile {
+public:
+    //! One of the fourteen remembered settings.
+    struct Element {
+        const char* element;
+        const char* attribute;
+        //! Start of the log line of a change; null for settings the change
+        //! check ignores.
+        const char* changeMessage;
+    };
+    //! The fourteen settings, in byte order of the element names.
+    static const Element elements[];
+    static const int elementCount;
+
+    //! "SchoolConfig.xml"
+    static const char* const fileName;
+
+    //! The UpdateDate ("dd-mmm-yyyy") of the file in folder; -1 when absent.
+    static int ReadUpdateDate(const XSpec& folder);
+    //! The UpdateDateTime ("dd-mmm-yyyy hh:nn:ss"); unset when absent.
+    static XDateTime ReadUpdateDateTime(const XSpec& folder);
+    //! The OverlapInDays text; empty when absent.
+    static XString ReadOverlapInDays(const XSpec& folder);
+    //! The GlobalFolder as a folder path; empty when absent.
+    static XSpec ReadGlobalFolder(const XSpec& folder);
+
+    //! Replaces entries by the known settings of the file (later lines win).
+    static void Load(const XSpec& folder, XVector<BridgeStateEntry>& entries);
+    //! Writes entries (kept ordered by element name) as the file in folder,
+    //! replacing it. A failed write raises XException.
+    static void Save(const XSpec& folder, const XVector<BridgeStateEntry>& entries);
+
+    //! Replaces the entry of element in entries, or inserts it in order.
+    static void SetEntry(XVector<BridgeStateEntry>& entries, const char* element,
+                         const char* attribute, const XString& value);
+    //! Ordering of entries by element name (byte comparison).
+    static int CompareEntries(const BridgeStateEntry* a, const BridgeStateEntry* b);
+    //! The setting named element (exact), null when unknown.
+    static const Element* FindElement(const XString& element);
+};

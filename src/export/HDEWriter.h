@@ -1,0 +1,211 @@
+// HDEWriter: the import-file writer of the export task chain.
+//
+// HDEWriter holds everything the importer's files need and writes them: the
+// headers and custom fields of the run, the .HDE master (StartImport ...
+// FinishImport), the .HDU update file (StartUpdate ... FinishUpdate), one
+// .hef table file per table (WriteTable) and the bridge state file
+// SchoolConfig.xml with its configuration-change check (StartWriter,
+// SaveBridgeState). It reads the database only through the virtual slots
+// OpenTable ... DataFolder, which the data-access classes implement, and
+// reaches the attendance cache only through the cache hooks, which the cache
+// layer implements.
+#pragma once
+
+#include "ExportColumn.h"
+#include "SISExpCustomFieldList.h"
+#include "SISExpHeader.h"
+#include "TaskBase.h"
+#include "XDate.h"
+#include "XSpec.h"
+#include "XString.h"
+#include "XVector.h"
+#include "XVersion.h"
+
+#include <functional>
+
+class DataAccessField;
+class SISExpCustomField;
+class XTextFile;
+
+//! Accepts (true) or rejects the current record of the table being written.
+using RowFilter = std::function<bool()>;
+
+class HDEWriter : public TaskBase {
+    Q_OBJECT
+
+public:
+    HDEWriter();
+    ~HDEWriter() override;
+
+    // --- Tables, headers and custom fields -----------------------------------
+
+    //! Names the next table: sets currentTitle and currentFileName, reports
+    //! "Reading <title>..." and creates the table's header, which becomes
+    //! currentHeader.
+    void StartTable(const XString& title, const XString& fileName);
+    //! Appends column (when not empty) to the current header and registers
+    //! the custom field name (when not empty) in the run's list.
+    void AddHeaderField(const XString& column, const XString& name = XString(),
+                        const XString& title = XString(), const XString& type = XString(),
+                        const XString& format = XString());
+    //! Adds a custom field unless its name is in the list already (the first
+    //! definition wins).
+    static void AddCustomField(SISExpCustomFieldList& list, const XString& name,
+                               const XString& title, const XString& type, const XString& format);
+    //! Appends an output column (command 0) to the current table.
+    ExportColumn* AddExportColumn(DataAccessField* sourceField, const XString& text,
+                                  ValueFunction valueFunction);
+    //! Deletes the output columns of the current table.
+    void ClearColumns();
+
+    //! Writes every accepted record of the current query as one line, into
+    //! the table's .hef file or, in update mode, inline into the update file.
+    //! filter may be empty (every record is written); firstLine, when not
+    //! empty, is written before the rows. Returns the number of records
+    //! written. Any failure ends the table and is raised as "Failed with
+    //! error [...] while writing file [...] with query: ...".
+    int WriteTable(const RowFilter& filter = RowFilter(), const XString& firstLine = XString());
+
+    // --- Blocks of the import files ------------------------------------------
+
+    //! "// title", the column line and, with includeLine, the #include (or
+    //! #safeinclude) line and the terminator block.
+    static void WriteHeaderBlock(XTextFile& file, const SISExpHeader& header,
+                                 bool includeLine = true);
+    //! One "#custom..." line; "//" in front when commented. Double quotes are
+    //! removed from the four values.
+    static void WriteCustomFieldLine(XTextFile& file, const SISExpCustomField& field,
+                                     bool commented);
+    //! Every field of the list, not commented.
+    static void WriteCustomFieldSection(XTextFile& file, const SISExpCustomFieldList& list);
+    //! Writes the list's configuration file at path unless it exists already.
+    void WriteCustomFieldConfig(const XSpec& path, const SISExpCustomFieldList& list);
+    void WriteBanner(XTextFile& file);
+    void WritePragmas(XTextFile& file);
+    void WriteTiming(XTextFile& file);
+    //! text followed by an empty line.
+    static void WriteLine(XTextFile& file, const XString& text);
+
+    // --- Bridge state file ------------------------------------------------------
+
+    //! Fills entries from SchoolConfig.xml in folder (empty when it is missing).
+    void LoadBridgeState(const XSpec& folder, XVector<BridgeStateEntry>& entries);
+    //! True when the remembered settings differ from the current ones (or the
+    //! state file does not hold the fourteen entries); the first difference is
+    //! logged.
+    bool BridgeConfigurationChanged(const XSpec& folder);
+    //! Removes what belongs to an old configuration: update files, the state
+    //! file, PAT, DAT, AATP* and AATD*, and the attendance cache.
+    void DeleteUpdateFiles(const XSpec& folder);
+    //! Writes the current settings into SchoolConfig.xml in hdeFolder, moving
+    //! the update date back by one day.
+    void SaveBridgeState();
+    //! The current value that the state file remembers for element.
+    XString CurrentStateValue(const char* element);
+
+    // --- Virtual slots ------------------------------------------------------------
+
+    //! Command 4 of an output column; writes nothing here.
+    virtual void CustomValueCommand(DataAccessField* sourceField);
+    //! Compares the run's settings with the state file and clears old files
+    //! when they changed; called once per run before any export.
+    virtual void StartWriter();
+    //! Saves the state file, drops the headers, reports "Export complete."
+    //! and sends bridge_complete.
+    virtual void EndExtraction();
+    virtual void StartImport();
+    virtual void FinishImport();
+    //! file: an unopened TAB-separated text file, owned by the caller, that
+    //! becomes updateFile until FinishUpdate.
+    virtual void StartUpdate(XTextFile& file);
+    virtual void FinishUpdate();
+
+    // Data access, implemented by the data-access classes.
+    //! Restricts the attendance query to [startDate, endDate] (0 or -1: open).
+    virtual void FilterAttendance(int startDate, int endDate) = 0;
+    virtual void ResetAttendanceFilter() = 0;
+    //! Writes the changed attendance of the cache into the update file.
+    virtual void ExportCachedAttendance() = 0;
+    //! Runs the query of the current table; false when it was skipped.
+    virtual bool OpenTable(bool run) = 0;
+    //! Positions on the first/next record; false when there is none.
+    virtual bool GetFirstRecord() = 0;
+    virtual bool GetNextRecord() = 0;
+    virtual void ClearQuery() = 0;
+    //! The SQL text of the current query model.
+    virtual XString BuildQuery() = 0;
+    //! The data source (or data folder) text remembered as LastDSN.
+    virtual XString DataFolder() = 0;
+
+    //! Deletes every .hde file of the import folder.
+    virtual void DeleteHDEFiles();
+
+    // Attendance cache hooks, implemented by the cache layer. The defaults
+    // keep no cache: nothing is open, so only the file is removed.
+    //! False when the element was updated less than 12 hours ago.
+    virtual bool CheckCacheUpdateDate(const XString& element);
+    //! Opens the cache below folder; false when it could not be opened.
+    virtual bool SetAttendanceDatabase(const XSpec& folder);
+    //! Drops a cache table ("DAILY_ATT" or "PERIOD_ATT").
+    virtual void DropCacheTable(const XString& tableName);
+    //! Closes the cache and deletes Attendance/Attendance.db in hdeFolder.
+    virtual void DeleteCacheDatabase();
+
+    // --- Members --------------------------------------------------------------------
+
+    bool updateMode = false;
+    XDateTime fileStartTime;
+    XDateTime fileEndTime;
+    XString exportSource;
+    XString schoolName;
+    XString nameFormat;
+    XString dateFormat = "mm/dd/yyyy";
+    XString timeFormat = "HH:NN:SS AA";
+    XString dateTimeFormat = "mm/dd/yyyy HH:NN:SS AA";
+    bool crsKeyInSecKey = false;
+    bool verify = false;
+    bool showInfo = false;
+    bool gradesDontCreateSections = false;
+    bool attendanceDoesntCreateDates = true;
+    bool termsAreBins = false;
+    //! The minversion pragma is written when this is not 0.0.0.0.
+    XVersion minVersion;
+    XString quotes;
+    int maxExpectedTimeSlots = 0;
+    int maxExpectedDays = 0;
+    int maxExpectedPeriods = 0;
+    int maxExpectedTerms = 0;
+    int maxExpectedBins = 0;
+    //! Custom fields of the run.
+    SISExpCustomFieldList customFields;
+    //! Further custom-field lists, each with its configuration file (owned).
+    XVector<SISExpCustomFieldList> additionalCustomFieldLists;
+    XString currentFileName;
+    int filterConditionCount = 0;
+    bool warnAttendanceHeaders = true;
+    XString currentTitle;
+    //! Attendance columns whose values are time-frame keys (sorted, owned).
+    XVector<XString> timeFrameHeaderNames;
+    //! Attendance columns whose values are period, section or time-slot keys.
+    XVector<XString> periodHeaderNames;
+    XString attendanceTable;
+    //! Output columns of the current table, in output order (owned).
+    XVector<ExportColumn> columns;
+    //! The column whose value is being produced; valid only inside WriteTable.
+    ExportColumn* currentColumn = nullptr;
+    //! The file the current table is written to; valid only inside WriteTable
+    //! (CustomValueCommand may write fields to it).
+    XTextFile* currentOutput = nullptr;
+    //! Headers of the run in creation order (owned).
+    XVector<SISExpHeader> headers;
+    SISExpHeader* currentHeader = nullptr;
+    XSpec masterFile;
+    XSpec masterFolder;
+    XSpec securityFile;
+    XSpec globalFolder;
+    XString overlapDays;
+
+private:
+    void ClearHeaders();
+    void WriteTableRows(XTextFile& out, const RowFilter& filter, int& lines);
+};

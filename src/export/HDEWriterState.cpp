@@ -1,0 +1,216 @@
+// HDEWriter: the bridge state file, the configuration-change check and the end of a run.
+#include "HDEWriter.h"
+
+#include "BridgeStateFile.h"
+#include "XException.h"
+#include "XFolderSearch.h"
+
+void HDEWriter::LoadBridgeState(const XSpec& folder, XVector<BridgeStateEntry>& entries) {
+    BridgeStateFile::Load(folder, entries);
+}
+
+XString HDEWriter::CurrentStateValue(const char* element) {
+    const XString name(element);
+    if (name == "GlobalFolder")
+        return globalFolder.text();
+    if (name == "LastBridgeLogLevel")
+        return "7";
+    if (name == "LastBridgeVersion")
+        return Param("bridgeVersion_");
+    if (name == "LastDSN")
+        return DataFolder();
+    if (name == "LastDistrict")
+        return district;
+    if (name == "LastMasterFile")
+        return masterFile.text();
+    if (name == "LastMasterFolder")
+        return masterFolder.text();
+    if (name == "LastSchoolNumber")
+        return schoolNumber;
+    if (name == "LastSchoolYear")
+        return schoolYear;
+    if (name == "LastSecurityFile")
+        return securityFile.text();
+    if (name == "OverlapInDays")
+        return overlapDays;
+    if (name == "SIS")
+        return sisName;
+    if (name == "UpdateDate")
+        return formatDate(updateDate, "dd-mmm-yyyy");
+    if (name == "UpdateDateTime")
+        return formatDateTime(updateDateTime, "dd-mmm-yyyy hh:nn:ss");
+    return XString();
+}
+
+bool HDEWriter::BridgeConfigurationChanged(const XSpec& folder) {
+    LoadBridgeState(folder, schoolConfigEntries);
+    if (schoolConfigEntries.count() != BridgeStateFile::elementCount)
+        return true;
+
+    bool same = true;
+    for (int i = 0; i < schoolConfigEntries.count() && same; ++i) {
+        const BridgeStateEntry* entry = schoolConfigEntries.at(i);
+        for (int k = 0; k < BridgeStateFile::elementCount; ++k) {
+            const BridgeStateFile::Element& known = BridgeStateFile::elements[k];
+            if (!known.changeMessage || entry->element.compareNoCase(known.element) != 0 ||
+                entry->attribute.compareNoCase(known.attribute) != 0)
+                continue;
+            const XString current = CurrentStateValue(known.element);
+            if (entry->value.lower() != current.lower()) {
+                same = false;
+                Log(7, known.changeMessage + entry->value + " new=" + current);
+            }
+            break;
+        }
+    }
+    return !same;
+}
+
+void HDEWriter::StartWriter() {
+    Log(7, "Starting HDE Writer");
+    globalFolder = BridgeStateFile::ReadGlobalFolder(hdeFolder);
+    if (BridgeConfigurationChanged(hdeFolder)) {
+        Log(7, "Bridge Configuration Changed.");
+        DeleteUpdateFiles(hdeFolder);
+        updateDate = -1;
+    } else {
+        Log(7, "Bridge Configuration Did Not Change.");
+    }
+    Log(7, XString("Import Folder: ") + hdeFolder.text());
+}
+
+void HDEWriter::DeleteUpdateFiles(const XSpec& folder) {
+    try {
+        XSpec path(folder);
+        Log(8, "DeleteUpdateFiles: Assigned import folder");
+        XSpec::removeMatching(path, "*.hdu");
+        Log(8, "Deleted hdu files");
+
+        path.setName(BridgeStateFile::fileName);
+        Log(8, "Changed FileName to SchoolConfig");
+        path.remove();
+        Log(8, "Deleted SchoolConfig");
+
+        // The folder of the state file is the import folder itself.
+        path = path.folderOf();
+        Log(8, "Got Parent Folder");
+        path.appendFolder("PAT");
+        Log(8, "Appended PAT");
+        if (path.exists()) {
+            Log(8, "Found PAT Folder");
+            path.remove();
+            Log(8, "Deleted PAT Folder");
+        }
+
+        path = folder;
+        Log(8, "Reset HDE Folder");
+        path.appendFolder("DAT");
+        Log(8, "Appended DAT Folder");
+        if (path.exists()) {
+            Log(8, "Found DAT Folder");
+            path.remove();
+            Log(8, "Deleted DAT Folder");
+        }
+
+        const struct {
+            const char* pattern;
+            const char* assigned;
+        } scratch[] = {{"AATP*", "Assigned AATP Iterator"}, {"AATD*", "Assigned AATD Iterator"}};
+        for (const auto& kind : scratch) {
+            // Collect first: removing entries while the search runs could
+            // skip some of them.
+            XVector<XSpec> found(10);
+            XFolderSearch search(folder, kind.pattern, XFolderSearch::IncludeFolders);
+            Log(8, kind.assigned);
+            XSpec entry;
+            for (bool more = search.first(entry); more; more = search.next(entry))
+                found.append(new XSpec(entry));
+            for (int i = 0; i < found.count(); ++i) {
+                Log(8, "Iterating AATP Folder");
+                found.at(i)->remove();
+                Log(8, "Deleted AATP Folder");
+            }
+            found.deleteAll();
+        }
+
+        DeleteCacheDatabase();
+        if (globalFolder.exists() && SetAttendanceDatabase(globalFolder)) {
+            DropCacheTable("PERIOD_ATT");
+            DropCacheTable("DAILY_ATT");
+        }
+    } catch (const XException& e) {
+        LogAndThrow(2,
+                    XString("Error: Failed while trying to remove HDU Files.\n Please manually "
+                            "remove all .hdu files from the Import Directory, and try extracting "
+                            "again.\n") +
+                        e.what() + "\nExiting Extractor.");
+    }
+}
+
+void HDEWriter::DeleteCacheDatabase() {
+    try {
+        XSpec path(hdeFolder);
+        path.appendFolder("Attendance");
+        path.setName("Attendance.db");
+        path.remove();
+    } catch (const XException&) {
+        Log(8, "Attendance: Database could not be deleted");
+    }
+}
+
+void HDEWriter::DeleteHDEFiles() {
+    try {
+        Log(8, "DeleteHDEFiles: Assigned import folder");
+        XSpec::removeMatching(hdeFolder, "*.hde");
+    } catch (const XException& e) {
+        LogAndThrow(2, XString("Error: Failed while trying to remove HDE Files.\n Please manually "
+                               "remove all .hde (except for CustomFieldConfig.hde) files from the "
+                               "Import Directory, and try extracting again.\n") +
+                           e.what() + "\nExiting Extractor.");
+    }
+}
+
+void HDEWriter::SaveBridgeState() {
+    // The saved update date is the day before the last attendance export, so
+    // that the next run re-reads that day as well.
+    int day = updateDate;
+    if (day == -1 || day == 0)
+        day = updateDateTime.date;
+    if (day == -1)
+        day = 0;
+    updateDate = day - 1;
+    updateDateTime.date = (updateDateTime.date == -1 ? 0 : updateDateTime.date) - 1;
+    if (updateDateTime.time == -1)
+        updateDateTime.time = 0;
+
+    static const char* const saveOrder[] = {
+        "SIS",
+        "LastBridgeVersion",
+        "LastSchoolNumber",
+        "LastDistrict",
+        "LastSchoolYear",
+        "LastDSN",
+        "LastMasterFile",
+        "LastMasterFolder",
+        "LastSecurityFile",
+        "GlobalFolder",
+        "UpdateDate",
+        "UpdateDateTime",
+        "OverlapInDays",
+        "LastBridgeLogLevel",
+    };
+    for (const char* element : saveOrder) {
+        const BridgeStateFile::Element* known = BridgeStateFile::FindElement(element);
+        BridgeStateFile::SetEntry(schoolConfigEntries, known->element, known->attribute,
+                                  CurrentStateValue(element));
+    }
+    BridgeStateFile::Save(hdeFolder, schoolConfigEntries);
+    schoolConfigEntries.deleteAll();
+}
+
+void HDEWriter::EndExtraction() {
+    SaveBridgeState();
+    ClearHeaders();
+    Log(5, "Export complete.");
+    emit writeProgress("bridge_complete", -1);
+}
