@@ -1,0 +1,159 @@
+// ODBCConnectionString: connection strings per database type.
+#include "ODBCConnectionString.h"
+
+#include "ODBCDatabaseType.h"
+#include "XException.h"
+#include "XSpec.h"
+
+namespace {
+
+// ";<key>" + value when value is given (not null).
+XString Part(const char* key, const char* value) {
+    if (value == nullptr)
+        return XString();
+    return XString(key) + value;
+}
+
+// ";<key>" + value when value is given and not empty.
+XString PartIfText(const char* key, const char* value) {
+    if (value == nullptr || *value == '\0')
+        return XString();
+    return XString(key) + value;
+}
+
+} // namespace
+
+XString ODBCConnectionString::Build(int databaseType, const XString& dataSource, const char* user,
+                                    const char* password, const XString& dataFolder) {
+    const XString userPart = Part(";User ID=", user);
+    const XString passwordPart = Part(";Password=", password);
+    switch (databaseType) {
+    case DBTypeNone:
+        throw XException("Can't build connection string for unknown database type.");
+    case DBTypeDBaseODBC:
+        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dataFolder +
+               ";Extended Properties=dBASE IV;";
+    case DBTypeDBaseXBase:
+        return dataSource;
+    case DBTypeFoxProODBC:
+        return "Persist Security Info=False;Data Source=" + dataSource +
+               ";Collating Sequence=machine" + userPart + passwordPart + ";";
+    case DBTypeFoxProDBF:
+        return "Provider=VFPOLEDB.1;Data Source=" + dataSource + ";Collating Sequence=MACHINE";
+    case DBTypeMSSQL: {
+        XString server = dataSource;
+        XString database;
+        const int split = dataSource.findSemicolon();
+        if (split < dataSource.length()) {
+            server = dataSource.left(split);
+            database = dataSource.mid(split + 1);
+            database.trim();
+        }
+        XString text = "Provider=MSDASQL;Persist Security Info=False;Data Source=" + server;
+        if (!database.isEmpty())
+            text += ";Database=" + database;
+        if (user != nullptr && *user != '\0') {
+            text += XString(";User ID=") + user;
+            text += PartIfText(";Password=", password);
+        } else {
+            text += ";Trusted_Connection=yes";
+        }
+        text += ";";
+        return text;
+    }
+    case DBTypeMySQL:
+        return "Data Source=" + dataSource + ";User Id=" + XString(user) +
+               ";Password=" + XString(password) + ";";
+    case DBTypeSQLite:
+        return "Database=" + dataSource;
+    case DBTypeDB2:
+        return XString("DB2OLEDB");
+    case DBTypeAccess:
+        return "Persist Security Info=False;Data Source=" + dataSource + userPart + passwordPart;
+    case DBTypePostgres:
+    case DBTypeProgress:
+    case DBTypeTopSpeed:
+        return "DSN=" + dataSource + Part(";UID=", user) + Part(";PWD=", password);
+    case DBTypeOracleODBC:
+        return "Data Source=" + dataSource + userPart + passwordPart +
+               ";Persist Security Info=True;";
+    case DBTypeOracleOLE:
+        return "Provider=OraOLEDB.Oracle;Data Source=" + dataSource + userPart + passwordPart +
+               ";Persist Security Info=True;";
+    case DBTypeOracleMSDAORA:
+        return "Provider=MSDAORA;Data Source=" + dataSource + userPart + passwordPart +
+               ";Persist Security Info=True;";
+    case DBTypeSybaseOLE:
+        return "Provider=Sybase ASE OLE DB Provider;Data source=" + dataSource +
+               Part(";User Id=", user) + passwordPart + ";";
+    case DBTypeSybaseODBC:
+        return "DSN=" + dataSource + Part(";UID=", user) + Part(";PWD=", password) + ";";
+    case DBTypeInformix:
+        return "DSN=" + dataSource + PartIfText(";UID=", user) + PartIfText(";PWD=", password) +
+               ";ISOLATIONLEVEL=1;";
+    case DBTypeLotusNotes:
+    case DBTypeCADatacom:
+        return "DSN=" + dataSource + ";Uid=" + XString(user) + ";Pwd=" + XString(password) + ";";
+    default:
+        throw XException("Database type not yet defined for BuildConnectionString, please define.");
+    }
+}
+
+XString ODBCConnectionString::BuildFromFile(int databaseType, const char* databaseFile,
+                                            const XString& user, const XString& password) {
+    switch (databaseType) {
+    case DBTypeDBaseODBC:
+    case DBTypeFoxProODBC:
+    case DBTypeFoxProDBF:
+    case DBTypeAccess:
+        break;
+    default:
+        throw XException(
+            "Database type not yet defined for BuildConnectionStringFromFile, please define.");
+    }
+    const XSpec path(databaseFile);
+    const XString file(path.text());
+    switch (databaseType) {
+    case DBTypeDBaseODBC:
+        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+               ";Extended Properties=dBASE III;";
+    case DBTypeFoxProODBC:
+    case DBTypeFoxProDBF: {
+        XString text = "Provider=VFPOLEDB.1;Data Source=";
+        text += databaseType == DBTypeFoxProODBC ? file : XString(path.folderOf().text());
+        if (!user.isEmpty())
+            text += ";User ID=" + user;
+        if (!password.isEmpty())
+            text += ";Password=\"" + password + "\";";
+        text += databaseType == DBTypeFoxProODBC ? ";Collating Sequence=machine"
+                                                 : ";SourceType=DBF;Collating Sequence=machine";
+        return text;
+    }
+    default:
+        return "Driver={Microsoft Access Driver (*.mdb)};Dbq=" + file + ";Uid=Admin" +
+               ";Pwd=" + password + ";";
+    }
+}
+
+XString ODBCConnectionString::MaskPassword(const XString& text) {
+    XString masked = text;
+    const XString lower = text.lower();
+    for (const char* key : {"password=", "pwd="}) {
+        const int keyLength = static_cast<int>(std::char_traits<char>::length(key));
+        for (int at = lower.indexOf(key); at >= 0; at = lower.indexOf(key, at + keyLength)) {
+            // Keys inside a longer name (such as "OldPwd=") are not password keys.
+            if (at > 0 && masked[at - 1] != ';' && masked[at - 1] != ' ')
+                continue;
+            int i = at + keyLength;
+            if (i < masked.length() && masked[i] == '"') {
+                // A quoted value may hold ";": mask up to the closing quote.
+                for (++i; i < masked.length() && masked[i] != '"'; ++i)
+                    masked[i] = '*';
+                continue;
+            }
+            for (; i < masked.length() && masked[i] != ';' && masked[i] != '"'; ++i)
+                masked[i] = '*';
+        }
+    }
+    return masked;
+}

@@ -1,0 +1,35 @@
+// ODBCConnectionString: the connection string written for each database type,
+// and the masking of passwords in it.
+//
+// Pure text functions; ODBCDataAccess adds the log lines around them. The
+// strings keep the forms the Windows providers expect: the database layer
+// (AdoConnectionString) decides which of them can be opened here.
+#pragma once
+
+#include "XString.h"
+
+class ODBCConnectionString {
+public:
+    //! The connection string of databaseType for dataSource. user and password
+    //! may be null (their parts are then left out where the type allows it).
+    //! dataFolder is the folder of the dBase types. Throws XException with
+    //! "Can't build connection string for unknown database type." for type 0
+    //! and "Database type not yet defined for BuildConnectionString, please
+    //! define." for 17 and any id above 21.
+    static XString Build(int databaseType, const XString& dataSource, const char* user,
+                         const char* password, const XString& dataFolder);
+
+    //! The connection string of databaseType (1, 3, 4 or 9) for a database file.
+    //! The path is taken as a file path of the foundation library (so "\"
+    //! becomes "/", and a path starting with "." raises "No support for
+    //! relative paths: ..."). Other types throw XException "Database type not
+    //! yet defined for BuildConnectionStringFromFile, please define.".
+    static XString BuildFromFile(int databaseType, const char* databaseFile, const XString& user,
+                                 const XString& password);
+
+    //! A copy of text with every password value masked: after each "Password="
+    //! or "PWD=" key (any letter case, at the start or after ";" or a blank)
+    //! every character up to the next ";" or double quote (or the end) becomes
+    //! "*"; a value in double quotes is masked up to its closing quote.
+    static XString MaskPassword(const XString& text);
+};

@@ -1,0 +1,22 @@
+// ODBCTable: one table of the query model.
+#pragma once
+
+#include "DataAccessTable.h"
+#include "XString.h"
+
+class ODBCTable : public DataAccessTable {
+public:
+    //! An empty alias is replaced by sqlName, so such a table is written
+    //! without an alias.
+    ODBCTable(const XString& sqlName, const XString& lookupName, const XString& alias)
+        : sqlName(sqlName), lookupName(lookupName), alias(alias.isEmpty() ? sqlName : alias) {}
+
+    const XString& Name() const override { return sqlName; }
+
+    //! The name written into the SQL text.
+    XString sqlName;
+    //! The name the existence probes look for.
+    XString lookupName;
+    //! The name that qualifies the table's fields.
+    XString alias;
+};
