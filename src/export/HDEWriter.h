@@ -57,6 +57,8 @@ public:
                                   ValueFunction valueFunction);
     //! Deletes the output columns of the current table.
     void ClearColumns();
+    //! Deletes every header of the run.
+    void ClearHeaders();
 
     //! Writes every accepted record of the current query as one line, into
     //! the table's .hef file or, in update mode, inline into the update file.
@@ -206,6 +208,5 @@ public:
     XString overlapDays;
 
 private:
-    void ClearHeaders();
     void WriteTableRows(XTextFile& out, const RowFilter& filter, int& lines);
 };

@@ -177,9 +177,9 @@ void HDEWriter::StartUpdate(XTextFile& file) {
     const XString stamp = formatDateTime(fileStartTime, "YYYYMMDDHHNNSS");
     XSpec path(hdeFolder);
     path.setName("Update " + stamp + ".HDU");
-    updateFile = &file;
     file.setSeparator('\t');
     file.open(path, writeMode, false);
+    updateFile = &file;
     WriteBanner(file);
     WriteLine(file, "#pragma update \"" + stamp + "\"");
     WritePragmas(file);

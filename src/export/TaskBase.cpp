@@ -65,25 +65,26 @@ TaskBase* TaskBase::CreateTask() {
 
 bool TaskBase::SetHDEFolder(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (path.isEmpty() || !QDir().mkpath(absolute)) {
-        const QString message = "Could not create hde folder: " + absolute;
-        emit writeLog(3, message, "TaskBase::SetHDEFolder");
-        emit writeError("file", message);
-        return false;
+    QString folderText = QDir::cleanPath(absolute);
+    if (!folderText.endsWith('/'))
+        folderText += '/';
+    // The export side keeps paths as 8-bit text: a folder whose name that
+    // text cannot hold would send the files somewhere else.
+    const XString folder = ToXString(folderText);
+    QString message = "Could not create hde folder: " + absolute;
+    if (!path.isEmpty() && ToQString(folder) != folderText) {
+        message += " (the name holds characters the import files cannot carry)";
+    } else if (!path.isEmpty() && QDir().mkpath(absolute)) {
+        try {
+            hdeFolder.set(folder);
+            return true;
+        } catch (const XException& e) {
+            message += " (" + ToQString(e.what()) + ")";
+        }
     }
-    XString folder = ToXString(QDir::cleanPath(absolute));
-    if (folder.isEmpty() || folder[folder.length() - 1] != '/')
-        folder.append('/');
-    try {
-        hdeFolder.set(folder);
-    } catch (const XException& e) {
-        const QString message =
-            "Could not create hde folder: " + absolute + " (" + ToQString(e.what()) + ")";
-        emit writeLog(3, message, "TaskBase::SetHDEFolder");
-        emit writeError("file", message);
-        return false;
-    }
-    return true;
+    emit writeLog(3, message, "TaskBase::SetHDEFolder");
+    emit writeError("file", message);
+    return false;
 }
 
 int TaskBase::CalculateProgressSize(int flags, int setup, int lookup, int import, int daily,

@@ -317,3 +317,20 @@ TEST_F(BridgeStateTest, EndExtractionSavesAndReportsCompletion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeleteHDEFiles, RemovesOnlyMasterFilesOfTheImportFolder) {
+    QTemporaryDir dir;
+    for (const char* name : {"QuorvexSIS.HDE", "old.hde", "Students.hef", "Sub/inner.hde"})
+        WriteBytes(dir.path() + "/" + name, "x");
+    TestWriter task;
+    task.hdeFolder = FolderSpec(dir.path());
+    task.DeleteHDEFiles();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/QuorvexSIS.HDE"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/old.hde"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Students.hef"));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/Sub/inner.hde"));
+}
+
+} // namespace

@@ -148,6 +148,24 @@ TEST_F(ExecuteTest, FolderThatCannotBeCreatedStopsBeforeTheRun) {
     EXPECT_EQ(message, task.Messages(3).at(0));
 }
 
+TEST(SetHDEFolder, NameTheImportFilesCannotCarryIsRefused) {
+    QTemporaryDir dir;
+    TestWriter task;
+    task.hdeFolder.set("/previous/");
+    const QString path = dir.path() + QString::fromUtf8("/\u5b66\u6821");
+    EXPECT_FALSE(task.SetHDEFolder(path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_STREQ("/previous/", task.hdeFolder.text());
+    ASSERT_EQ(1u, task.errors.size());
+    EXPECT_TRUE(task.errors[0].startsWith("file: Could not create hde folder: " + path));
+
+    // Characters of the 8-bit code page are fine.
+    const QString accented = dir.path() + QString::fromUtf8("/\u00c9cole");
+    EXPECT_TRUE(task.SetHDEFolder(accented));
+    EXPECT_EQ(accented + "/", TaskBase::ToQString(task.hdeFolder.text()));
+    EXPECT_TRUE(QFileInfo(accented).isDir());
+}
+
 TEST(SetHDEFolder, FolderEndsInExactlyOneSeparator) {
     QTemporaryDir dir;
     for (const QString& path : {dir.path() + "/a", dir.path() + "/a/", dir.path() + "/b/../a"}) {
