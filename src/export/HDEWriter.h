@@ -142,15 +142,20 @@ public:
     //! Deletes every .hde file of the import folder.
     virtual void DeleteHDEFiles();
 
-    // Attendance cache hooks, implemented by the cache layer. The defaults
-    // keep no cache: nothing is open, so only the file is removed.
+    // Attendance cache hooks, implemented by the class that owns the cache.
+    // The writer itself keeps no cache: CheckCacheUpdateDate answers true (as
+    // for a cache without UPDATECONFIG), SetAttendanceDatabase opens nothing
+    // and answers false, DropCacheTable does nothing, and DeleteCacheDatabase
+    // only removes the file; an override that holds the cache open closes it
+    // and then calls HDEWriter::DeleteCacheDatabase.
     //! False when the element was updated less than 12 hours ago.
     virtual bool CheckCacheUpdateDate(const XString& element);
     //! Opens the cache below folder; false when it could not be opened.
     virtual bool SetAttendanceDatabase(const XSpec& folder);
     //! Drops a cache table ("DAILY_ATT" or "PERIOD_ATT").
     virtual void DropCacheTable(const XString& tableName);
-    //! Closes the cache and deletes Attendance/Attendance.db in hdeFolder.
+    //! Deletes Attendance/Attendance.db in hdeFolder (a missing file is no
+    //! error; a failure is logged, not raised).
     virtual void DeleteCacheDatabase();
 
     // --- Members --------------------------------------------------------------------
