@@ -2,16 +2,19 @@
 #include "SISConfig.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 #include "LogManager.h"
 #include "PasswordCodec.h"
 #include "SISMessageWriter.h"
+#include "TaskBase.h"
 
 namespace {
 
@@ -73,6 +76,40 @@ public:
     void set(const QString& key, const QString& value) { optionValues_[key] = value; }
 
     std::function<int(const QString&, QString&)> onTest;
+};
+
+// A task that records what the framework hands it and succeeds.
+class RecordingTask : public TaskBase {
+public:
+    bool Execute(QMap<QString, QString> params, int flags) override {
+        received = params;
+        receivedFlags = flags;
+        emit writeLog(8, "task ran", "RecordingTask::Execute");
+        return true;
+    }
+    QMap<QString, QString> received;
+    int receivedFlags = 0;
+};
+
+class RunConfig : public TestConfig {
+public:
+    RunConfig() {
+        auto task = std::make_unique<RecordingTask>();
+        recorder = task.get();
+        attachTask(std::move(task));
+    }
+    int run(const QStringList& arguments) {
+        std::vector<QByteArray> storage{"/opt/bridge/quorvex-bridge"};
+        for (const QString& argument : arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& bytes : storage)
+            argv.push_back(bytes.data());
+        int result = -1;
+        capture([&] { result = processCommandLine(int(argv.size()), argv.data()); });
+        return result;
+    }
+    RecordingTask* recorder = nullptr;
 };
 
 TEST(SISConfig, passwordKeyWithoutEncodeIsWarnedAndNotDecoded) {
@@ -502,6 +539,46 @@ TEST(SISConfig, logHeaderMasksPasswordsAndNamesInternalOptions) {
     EXPECT_FALSE(text.contains(encoded));
     EXPECT_FALSE(text.contains("Tr0ub4dor"));
     log->setMask(LogManager::AllOutputs);
+}
+
+TEST(SISConfig, runHandsTheTaskItsOptionsAndFlags) {
+    struct Case {
+        QStringList switches;
+        int flags;
+    };
+    const Case cases[] = {{{}, -1},
+                          {{"--all"}, -1},
+                          {{"--demo"}, TaskBase::ExportTables},
+                          {{"--att"}, TaskBase::ExportAttendance},
+                          {{"--demo", "--att"}, 0},
+                          {{"--all", "--att"}, TaskBase::ExportAttendance}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.switches.join(" ").toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("import");
+        const QString logs = dir.filePath("logs");
+        RunConfig config;
+        const int result = config.run(
+            QStringList{"run", "--path=" + path, "--logpath", logs, "--masterfolder=/d",
+                        "--pwdencode=" + PasswordCodec::encodePassword("pa ss"), "--school=3"}
+            << c.switches);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(config.recorder->receivedFlags, c.flags);
+        const QMap<QString, QString>& params = config.recorder->received;
+        EXPECT_EQ(params.value("command"), "run");
+        EXPECT_EQ(params.value("pwd"), "pa ss");
+        EXPECT_EQ(params.value("school"), "3");
+        EXPECT_EQ(params.value("bridgeTitle_"), "Test Bridge");
+        EXPECT_EQ(params.value("bridgeVersion_"), "9.8.7.6");
+
+        // The run's log, with the task's lines, is copied into the import folder.
+        const QStringList copied = QDir(path).entryList({"Test-*-3-*.log"}, QDir::Files);
+        ASSERT_EQ(copied.size(), 1);
+        QFile log(path + "/" + copied.first());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("RecordingTask::Execute: task ran\r\n"));
+        EXPECT_EQ(QDir(logs).entryList({"Test-*-3-*.log"}, QDir::Files), copied);
+    }
 }
 
 TEST(SISConfig, statusFilesEndInCrLf) {
