@@ -48,6 +48,8 @@ public:
     int yearList(const QString& key) override;
     //! The five setting lines of one "HLSchoolConf" element.
     void bridgeDefaults(const QDomElement& schoolConf) override;
+    //! Loads the engine's preference set; a failure is logged as a warning.
+    void loadEnginePrefs() override;
 
     //! Reads the connection options. The data folder gets "/" separators and a
     //! trailing "/" (an empty folder becomes "/"). A folder starting with "."

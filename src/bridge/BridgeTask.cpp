@@ -5,6 +5,9 @@
 // report why in the log and fail, and a run ends "Failed on extraction.".
 #include "BridgeBase.h"
 
+#include <exception>
+
+#include "Prefs.h"
 #include "TaskBase.h"
 
 std::unique_ptr<TaskBase> BridgeBase::createTask() {
@@ -26,4 +29,17 @@ bool BridgeBase::loadSchoolList(QList<School>&, const ConnectionValues&) {
     emit writeLog(LogError, "No database access is available to read the school list.",
                   "BridgeBase::loadSchoolList");
     return false;
+}
+
+void BridgeBase::loadEnginePrefs() {
+    // The defaults already sent stay valid without the preference key, so a
+    // store that cannot be opened is only worth a warning.
+    try {
+        LoadEnginePrefs();
+    } catch (const std::exception& error) {
+        emit writeLog(LogWarning,
+                      QString("Could not load the engine preferences: ") +
+                          QString::fromLocal8Bit(error.what()),
+                      "BridgeBase::loadEnginePrefs");
+    }
 }

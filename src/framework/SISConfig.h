@@ -131,6 +131,10 @@ public:
     virtual int dateRange(BridgeParam* param);
     //! Writes the setting lines of one "HLSchoolConf" element of HLConfig.xml.
     virtual void bridgeDefaults(const QDomElement& schoolConf);
+    //! Loads the export engine's preference set after each setting block of
+    //! the defaults command, which leaves its per-user key in place; nothing
+    //! reaches the host. The framework alone has no engine: does nothing.
+    virtual void loadEnginePrefs();
 
     // Read access ------------------------------------------------------------
 

@@ -82,6 +82,7 @@ int SISConfig::commandDefaults() {
     const bool complete = reader.readConfigurations([this](const QDomElement& schoolConf) {
         emit writeSetting("start_setting", -1);
         bridgeDefaults(schoolConf);
+        loadEnginePrefs();
         emit writeSetting("end_setting", -1);
     });
     if (!complete) {
@@ -94,3 +95,5 @@ int SISConfig::commandDefaults() {
     emit writeProgress("end_progress", -1);
     return 0;
 }
+
+void SISConfig::loadEnginePrefs() {}

@@ -32,10 +32,12 @@ QString bridgeProgram() {
 
 // Runs `quorvex-bridge defaults` with HOME and the XDG folders inside `home`
 // (XDG_DATA_HOME only when `dataHome` is not null).
-Reply runDefaults(const QString& home, const QString& dataHome, const QStringList& extra = {}) {
+Reply runDefaults(const QString& home, const QString& dataHome, const QStringList& extra = {},
+                  const QString& configHome = QString()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CONFIG_HOME", configHome.isNull() ? home + "/.config" : configHome);
+    env.insert("XDG_CONFIG_DIRS", home + "/xdg");
     if (dataHome.isNull())
         env.remove("XDG_DATA_HOME");
     else
@@ -359,6 +361,43 @@ TEST(DefaultsCommand, givenPathIsNotSearched) {
               "log\tWarning      \tTIME\tSISConfig::commandDefaults\tCould not open: "
               "HLConfig.xml\nend_progress\n");
     EXPECT_EQ(reply.exitCode, 1);
+}
+
+// Each configuration loads the engine's preference set, which leaves the
+// per-user key (the per-user preference file) behind; a store that cannot be
+// created costs a warning, not the reply.
+TEST(DefaultsCommand, preferenceKeyLeftBehind) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString ini = tmp.filePath(".config/Veltrana Software/Hollimar Vantrel.ini");
+    const QString none = tmp.filePath("none.xml");
+    writeFile(none, "<HLSchoolConfFile/>");
+    const QString one = tmp.filePath("one.xml");
+    writeFile(one, configNamed("1"));
+    const QString reply = "start_progress\t1\n" + block("", "", "", "", "1") + "end_progress\n";
+
+    Reply r = runDefaults(tmp.path(), QString(), {"--path=" + none});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(ini)) << "no configuration, no load";
+
+    r = runDefaults(tmp.path(), QString(), {"--path=" + one});
+    EXPECT_EQ(r.out.toStdString(), reply.toStdString());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(QFileInfo(ini).isFile());
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("xdg/Veltrana Software")))
+        << "reading never creates the machine-wide level";
+
+    writeFile(tmp.filePath("plain"), "x");
+    r = runDefaults(tmp.path(), QString(), {"--path=" + one}, tmp.filePath("plain/config"));
+    EXPECT_EQ(r.exitCode, 0);
+    // The reason is the store's own text.
+    QString out = r.out;
+    out.replace(QRegularExpression("(engine preferences: )[^\\n]+"), "\\1REASON");
+    QString expected = reply;
+    expected.replace("end_setting\n",
+                     "log\tWarning      \tTIME\tBridgeBase::loadEnginePrefs\tCould "
+                     "not load the engine preferences: REASON\nend_setting\n");
+    EXPECT_EQ(out.toStdString(), expected.toStdString());
 }
 
 } // namespace
