@@ -14,6 +14,13 @@
 
 using namespace harness;
 
+// Readable texts in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+QT_END_NAMESPACE
+
 namespace {
 
 class GuardianGradeExport : public ::testing::Test {
@@ -47,11 +54,20 @@ protected:
 
     void RunBridge(const QStringList& extra = {}) {
         const BridgeResult result =
-            Run(QStringList{"run", "--demo", "--path=" + ImportFolder(), "--dsn=" + dsn,
-                            "--user=" + Env("QVX_DB_USER"), "--pwd=" + Env("QVX_DB_PASSWORD"),
-                            "--school=12"} +
-                extra);
+            harness::Run(QStringList{"run", "--demo", "--path=" + ImportFolder(), "--dsn=" + dsn,
+                                     "--user=" + Env("QVX_DB_USER"),
+                                     "--pwd=" + Env("QVX_DB_PASSWORD"), "--school=12"} +
+                         extra);
         ASSERT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+    }
+
+    //! Sets every comment code of the course's cards to 0, Quorvex's "no
+    //! comment".
+    void ZeroCommentCodes(const QString& course) {
+        QStringList codes;
+        for (int n = 1; n <= 10; ++n)
+            codes << QString("T%1ComID1 = 0").arg(n) << QString("T%1ComID2 = 0").arg(n);
+        Change("UPDATE ReportCard@ SET " + codes.join(", ") + " WHERE CrsNum = '" + course + "';");
     }
 
     QString ImportFolder() const { return temp.path() + "/import"; }
@@ -254,16 +270,15 @@ TEST_F(GuardianGradeExport, ReportCardExpandsIntoGradeLines) {
     // and final grades, a comment code left NULL and an attendance of 0.
     // QG02: a card with nothing in it. QG03: a card of the inactive 1003.
     Change("INSERT INTO ReportCard@ (SystemID, Section, CrsNum, Term3, Term10, Sem1Gr, Sem2Gr, "
-           "FinalGr, T1ComID1, T1ComID2, T1ClassAtt, T3ComID1, T3ComID2, T10ClassAtt) VALUES "
-           "(1002, 'Q1', 'QG01', 'B+', 'P', 'A', 'A-', 'A+', 0, NULL, 0, 12, 0, 3);"
-           "INSERT INTO ReportCard@ (SystemID, Section, CrsNum) VALUES (1002, 'Q2', 'QG02');"
+           "FinalGr, T1ClassAtt, T10ClassAtt) VALUES "
+           "(1002, 'Q1', 'QG01', 'B+', 'P', 'A', 'A-', 'A+', 0, 3),"
+           "(1002, 'Q2', 'QG02', NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
            "INSERT INTO ReportCard@ (SystemID, Section, CrsNum, Term1) VALUES "
            "(1003, 'Q3', 'QG03', 'A');");
-    // Every comment code left 0 on the empty card, as Quorvex stores them.
-    QString zeros;
-    for (int n = 1; n <= 10; ++n)
-        zeros += QString("T%1ComID1 = 0, T%1ComID2 = 0%2").arg(n).arg(n < 10 ? ", " : "");
-    Change("UPDATE ReportCard@ SET " + zeros + " WHERE CrsNum = 'QG02';");
+    ZeroCommentCodes("QG01");
+    ZeroCommentCodes("QG02");
+    ZeroCommentCodes("QG03");
+    Change("UPDATE ReportCard@ SET T1ComID2 = NULL, T3ComID1 = 12 WHERE CrsNum = 'QG01';");
     RunBridge();
 
     EXPECT_EQ(Header("Grades"), (QStringList{"GrdStdRef", "GrdSecRef", "GrdCrsRef", "GrdBinRef",
@@ -315,8 +330,10 @@ TEST_F(GuardianGradeExport, ReportCardExpandsIntoGradeLines) {
 }
 
 TEST_F(GuardianGradeExport, MissingCommentFieldWritesNoCommentLines) {
-    Change("INSERT INTO ReportCard@ (SystemID, Section, CrsNum, Term5, T5ComID2) VALUES "
-           "(1002, 'Q5', 'QG05', 'C', 7);");
+    Change("INSERT INTO ReportCard@ (SystemID, Section, CrsNum, Term5) VALUES "
+           "(1002, 'Q5', 'QG05', 'C');");
+    ZeroCommentCodes("QG05");
+    Change("UPDATE ReportCard@ SET T5ComID2 = 7 WHERE CrsNum = 'QG05';");
     RenamedColumn renamed(database, "ReportCard" + year, "T5ComID1", "T5ComID1Old");
     ASSERT_TRUE(renamed.renamed) << renamed.error.toStdString();
     RunBridge();

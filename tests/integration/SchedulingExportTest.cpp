@@ -14,6 +14,13 @@
 
 using namespace harness;
 
+// Readable texts in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+QT_END_NAMESPACE
+
 namespace {
 
 class SchedulingExportBase {
@@ -52,9 +59,9 @@ protected:
     }
 
     void RunBridge() {
-        const BridgeResult result =
-            Run({"run", "--demo", "--path=" + ImportFolder(), "--dsn=" + dsn,
-                 "--user=" + Env("QVX_DB_USER"), "--pwd=" + Env("QVX_DB_PASSWORD"), "--school=12"});
+        const BridgeResult result = harness::Run(
+            {"run", "--demo", "--path=" + ImportFolder(), "--dsn=" + dsn,
+             "--user=" + Env("QVX_DB_USER"), "--pwd=" + Env("QVX_DB_PASSWORD"), "--school=12"});
         ASSERT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
     }
 
