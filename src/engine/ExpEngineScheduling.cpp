@@ -50,7 +50,6 @@ XString ExpEngine::RotationDayValue() {
 
 void ExpEngine::ExportCalendar() {
     weeklyRotation = IsWeekDayRotation();
-    rotationCursor = 0;
     calendarRotationCursors.clear();
 
     BeginExportTable("Calendar", "Calendar.hef", "Student");
