@@ -163,6 +163,16 @@ TEST(DefaultsCommand, replyForEachKindOfFile) {
          "start_progress\t1\n" +
              block(QString::fromUtf8("/srv/\xc3\xa9\xc3\xa8&<"), "", "", "", "") + "end_progress\n",
          0},
+        {"windows1252Declared",
+         "<?xml version=\"1.0\" encoding=\"Windows-1252\"?><HLSchoolConfFile>"
+         "<HLSchoolConf SISImportFolder=\"C:\\Caf\xe9 \x80\"/></HLSchoolConfFile>",
+         "start_progress\t1\n" +
+             block(QString::fromUtf8("C:\\Caf\xc3\xa9 \xe2\x82\xac"), "", "", "", "") +
+             "end_progress\n",
+         0},
+        {"undeclaredEightBitText",
+         "<HLSchoolConfFile><HLSchoolConf SISDSN=\"Caf\xe9\"/></HLSchoolConfFile>", emptyBracket,
+         1},
         {"internalEntityExpanded",
          "<!DOCTYPE HLSchoolConfFile [<!ENTITY s \"Central\">]>"
          "<HLSchoolConfFile><HLSchoolConf SISDSN=\"&s;\"/></HLSchoolConfFile>",
