@@ -352,7 +352,7 @@ XString ODBCDataAccess::GetFieldValue(DataAccessField* field) {
     if (!value)
         return XString();
     bool guessed = false;
-    XString text = ODBCValue::Text(*value, databaseType, &guessed);
+    XString text = ODBCValue::TranslateText(*value, databaseType, &guessed);
     NoteGuessedInt(guessed);
     return text;
 }
@@ -410,7 +410,7 @@ int ODBCDataAccess::GetFieldInt(DataAccessField* field) {
     if (!value)
         return 0;
     bool guessed = false;
-    const int result = ODBCValue::Int(*value, databaseType, &guessed);
+    const int result = ODBCValue::TranslateInt(*value, databaseType, &guessed);
     NoteGuessedInt(guessed);
     return result;
 }
@@ -420,24 +420,24 @@ unsigned ODBCDataAccess::GetFieldNumber(DataAccessField* field) {
     if (!value)
         return 0;
     bool guessed = false;
-    const unsigned result = ODBCValue::UInt(*value, databaseType, &guessed);
+    const unsigned result = ODBCValue::TranslateUInt(*value, databaseType, &guessed);
     NoteGuessedInt(guessed);
     return result;
 }
 
 float ODBCDataAccess::GetFieldFloat(DataAccessField* field) {
     const AdoVariant* value = FieldValue(field);
-    return value ? ODBCValue::Float(*value) : 0.0f;
+    return value ? ODBCValue::TranslateFloat(*value) : 0.0f;
 }
 
 double ODBCDataAccess::GetFieldDouble(DataAccessField* field) {
     const AdoVariant* value = FieldValue(field);
-    return value ? ODBCValue::Double(*value) : 0.0;
+    return value ? ODBCValue::TranslateDouble(*value) : 0.0;
 }
 
 bool ODBCDataAccess::GetFieldBool(DataAccessField* field) {
     const AdoVariant* value = FieldValue(field);
-    return value ? ODBCValue::Bool(*value) : false;
+    return value ? ODBCValue::TranslateBool(*value) : false;
 }
 
 XString ODBCDataAccess::GetFieldFlagText(DataAccessField* field) {

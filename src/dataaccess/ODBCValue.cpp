@@ -109,7 +109,7 @@ bool NumericText(const AdoVariant& v, XString& text) {
 
 } // namespace
 
-XString ODBCValue::Text(const AdoVariant& v, int databaseType, bool* guessedInt) {
+XString ODBCValue::TranslateText(const AdoVariant& v, int databaseType, bool* guessedInt) {
     switch (v.vt) {
     case VT_I2:
         return XString(static_cast<int>(v.iVal));
@@ -135,7 +135,7 @@ XString ODBCValue::Text(const AdoVariant& v, int databaseType, bool* guessedInt)
         if (OracleInt(v, databaseType)) {
             if (guessedInt)
                 *guessedInt = true;
-            return XString(Int(v, DBTypeNone));
+            return XString(TranslateInt(v, DBTypeNone));
         }
         return DecimalText(v.decVal);
     case VT_DATE:
@@ -149,7 +149,7 @@ XString ODBCValue::Text(const AdoVariant& v, int databaseType, bool* guessedInt)
     }
 }
 
-int ODBCValue::Int(const AdoVariant& v, int databaseType, bool* guessedInt) {
+int ODBCValue::TranslateInt(const AdoVariant& v, int databaseType, bool* guessedInt) {
     switch (v.vt) {
     case VT_I1:
         return v.cVal;
@@ -187,7 +187,7 @@ int ODBCValue::Int(const AdoVariant& v, int databaseType, bool* guessedInt) {
     }
 }
 
-unsigned ODBCValue::UInt(const AdoVariant& v, int databaseType, bool* guessedInt) {
+unsigned ODBCValue::TranslateUInt(const AdoVariant& v, int databaseType, bool* guessedInt) {
     switch (v.vt) {
     case VT_R4:
         return static_cast<unsigned>(TruncateToInt64(v.fltVal));
@@ -208,11 +208,11 @@ unsigned ODBCValue::UInt(const AdoVariant& v, int databaseType, bool* guessedInt
                    : 0u;
     }
     default:
-        return static_cast<unsigned>(Int(v, databaseType, guessedInt));
+        return static_cast<unsigned>(TranslateInt(v, databaseType, guessedInt));
     }
 }
 
-double ODBCValue::Double(const AdoVariant& v) {
+double ODBCValue::TranslateDouble(const AdoVariant& v) {
     switch (v.vt) {
     case VT_I1:
         return v.cVal;
@@ -249,7 +249,7 @@ double ODBCValue::Double(const AdoVariant& v) {
     }
 }
 
-bool ODBCValue::Bool(const AdoVariant& v) {
+bool ODBCValue::TranslateBool(const AdoVariant& v) {
     switch (v.vt) {
     case VT_I1:
         return v.cVal != 0;

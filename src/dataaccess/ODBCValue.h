@@ -22,19 +22,23 @@ public:
     //! to Windows-1252; booleans "True"/"False"; anything else (NULL, EMPTY,
     //! I1, CY, byte arrays) "". Under Oracle (ODBC) a negative DECIMAL with
     //! scale 0 is read as an int instead and *guessedInt is set.
-    static XString Text(const AdoVariant& value, int databaseType, bool* guessedInt = nullptr);
+    static XString TranslateText(const AdoVariant& value, int databaseType,
+                                 bool* guessedInt = nullptr);
     //! An int: I1/I2 signed, I4/UI4/I8/UI8/INT their low 32 bits, UI1/UI2
     //! unsigned, R4/R8/DECIMAL truncated toward zero (clamped to the int range),
     //! text read as a number when it is one (else 0), booleans 1/0, others 0.
-    static int Int(const AdoVariant& value, int databaseType, bool* guessedInt = nullptr);
-    //! As Int, as an unsigned 32-bit value (I8 and floating values through 64 bits).
-    static unsigned UInt(const AdoVariant& value, int databaseType, bool* guessedInt = nullptr);
+    static int TranslateInt(const AdoVariant& value, int databaseType, bool* guessedInt = nullptr);
+    //! As TranslateInt, as an unsigned 32-bit value (I8 and floating values through 64 bits).
+    static unsigned TranslateUInt(const AdoVariant& value, int databaseType,
+                                  bool* guessedInt = nullptr);
     //! The value as a floating number (text when it is a number; others 0).
-    static double Double(const AdoVariant& value);
-    static float Float(const AdoVariant& value) { return static_cast<float>(Double(value)); }
+    static double TranslateDouble(const AdoVariant& value);
+    static float TranslateFloat(const AdoVariant& value) {
+        return static_cast<float>(TranslateDouble(value));
+    }
     //! Numbers: not zero. Text: neither "" nor "0". DECIMAL/I8/UI8: any of the
     //! low 64 mantissa bits set. Others false.
-    static bool Bool(const AdoVariant& value);
+    static bool TranslateBool(const AdoVariant& value);
 
     //! Day number (0 = 1 January 1600) of an OLE date; 0.0 gives -1.
     static int OleDateToDay(double oleDate);

@@ -73,31 +73,33 @@ TEST(ODBCValue, EveryValueKindAsTextIntDoubleAndBool) {
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(std::string(ODBCValue::Text(c.value, DBTypeMySQL)), c.text);
+        EXPECT_EQ(std::string(ODBCValue::TranslateText(c.value, DBTypeMySQL)), c.text);
         if (c.value.vt != VT_DATE) {
-            EXPECT_EQ(ODBCValue::Int(c.value, DBTypeMySQL), c.asInt);
-            EXPECT_DOUBLE_EQ(ODBCValue::Double(c.value), c.asDouble);
+            EXPECT_EQ(ODBCValue::TranslateInt(c.value, DBTypeMySQL), c.asInt);
+            EXPECT_DOUBLE_EQ(ODBCValue::TranslateDouble(c.value), c.asDouble);
         }
-        EXPECT_EQ(ODBCValue::Bool(c.value), c.asBool);
+        EXPECT_EQ(ODBCValue::TranslateBool(c.value), c.asBool);
     }
 }
 
 TEST(ODBCValue, UnsignedReadsThroughSixtyFourBits) {
-    EXPECT_EQ(ODBCValue::UInt(AdoVariant::Double(3000000000.7), DBTypeMySQL), 3000000000u);
-    EXPECT_EQ(ODBCValue::UInt(AdoVariant::Int64(4000000000LL), DBTypeMySQL), 4000000000u);
-    EXPECT_EQ(ODBCValue::UInt(AdoVariant::UInt32(4000000000u), DBTypeMySQL), 4000000000u);
-    EXPECT_EQ(ODBCValue::UInt(AdoVariant::TextUtf8("3000000000"), DBTypeMySQL), 3000000000u);
-    EXPECT_EQ(ODBCValue::UInt(AdoVariant::Decimal(Dec(3000000000u, 0, false)), DBTypeMySQL),
+    EXPECT_EQ(ODBCValue::TranslateUInt(AdoVariant::Double(3000000000.7), DBTypeMySQL), 3000000000u);
+    EXPECT_EQ(ODBCValue::TranslateUInt(AdoVariant::Int64(4000000000LL), DBTypeMySQL), 4000000000u);
+    EXPECT_EQ(ODBCValue::TranslateUInt(AdoVariant::UInt32(4000000000u), DBTypeMySQL), 4000000000u);
+    EXPECT_EQ(ODBCValue::TranslateUInt(AdoVariant::TextUtf8("3000000000"), DBTypeMySQL),
               3000000000u);
+    EXPECT_EQ(
+        ODBCValue::TranslateUInt(AdoVariant::Decimal(Dec(3000000000u, 0, false)), DBTypeMySQL),
+        3000000000u);
 }
 
 TEST(ODBCValue, OracleReadsNegativeWholeDecimalsAsInts) {
     const AdoVariant negative = AdoVariant::Decimal(Dec(42, 0, true));
     bool guessed = false;
-    EXPECT_EQ(std::string(ODBCValue::Text(negative, DBTypeOracleODBC, &guessed)), "-42");
+    EXPECT_EQ(std::string(ODBCValue::TranslateText(negative, DBTypeOracleODBC, &guessed)), "-42");
     EXPECT_TRUE(guessed);
     guessed = false;
-    EXPECT_EQ(ODBCValue::Int(negative, DBTypeOracleODBC, &guessed), -42);
+    EXPECT_EQ(ODBCValue::TranslateInt(negative, DBTypeOracleODBC, &guessed), -42);
     EXPECT_TRUE(guessed);
     // Other databases, positive values and fractions are read as decimals.
     for (const auto& [value, type] :
@@ -105,7 +107,7 @@ TEST(ODBCValue, OracleReadsNegativeWholeDecimalsAsInts) {
           std::pair{AdoVariant::Decimal(Dec(42, 0, false)), DBTypeOracleODBC},
           std::pair{AdoVariant::Decimal(Dec(425, 1, true)), DBTypeOracleODBC}}) {
         guessed = false;
-        ODBCValue::Text(value, type, &guessed);
+        ODBCValue::TranslateText(value, type, &guessed);
         EXPECT_FALSE(guessed);
     }
 }
