@@ -18,6 +18,8 @@
 #include "XString.h"
 #include "XVector.h"
 
+struct CachedAttendanceKind;
+
 class DataAccessBase : public HDEWriter {
     Q_OBJECT
 
@@ -86,6 +88,22 @@ public:
     virtual XString GetFieldCleanText(DataAccessField* field) = 0;
     //! GetFieldDate, but 1 January 1900 (a common placeholder) gives -1.
     virtual int GetFieldDateOrNone(DataAccessField* field) = 0;
+
+    // --- Attendance from the cache ---------------------------------------------------
+    // The rows of the cache whose newcode differs from the code last sent go
+    // into the open update file, one block per header name; each row is
+    // marked sent once the update file is complete (FinishUpdate).
+
+    //! CreateAttendanceFromDB(false).
+    void ExportCachedAttendance() override;
+    //! The daily, then the period attendance.
+    virtual void CreateAttendanceFromDB(bool filterStudents);
+    //! With filterStudents, rows whose student IncludeStudent rejects are
+    //! neither written nor marked.
+    virtual void CreateStudentDailyAttendanceFromDB(bool filterStudents);
+    virtual void CreateStudentPeriodAttendanceFromDB(bool filterStudents);
+    //! Accepts every student here.
+    virtual bool IncludeStudent(const XString& studentKey);
 
     // --- Relationships -----------------------------------------------------------------
 
@@ -195,6 +213,9 @@ protected:
     XString FormatWriterDate(int date) const;
 
 private:
+    void ExportCachedAttendanceKind(const CachedAttendanceKind& kind, XVector<XString>& headerNames,
+                                    bool filterStudents);
+
     struct Relationship {
         XString key;
         XString category;

@@ -145,13 +145,6 @@ void ExpEngine::RunTableExports() {
         (this->*tableExport)();
 }
 
-void ExpEngine::RunAttendancePass() {
-    // Daily and period attendance through the cache into an update file are
-    // not part of this engine yet; the run says so instead of passing over
-    // them in silence.
-    Log(4, "Attendance export is not available in this version; no update file written.");
-}
-
 bool ExpEngine::DetectDatabaseType(const XString& dataSource, const XSpec& folder,
                                    const XSpec& security, const XString& userName,
                                    const XString& userPassword, const XString& year) {
@@ -230,14 +223,15 @@ void ExpEngine::FilterAttendance(int startDate, int endDate) {
         RemoveLastCondition();
         --filterConditionCount;
     }
-    // Quoted month-day-year text on every database type: the Quorvex date
-    // columns hold text in that form.
+    // The Quorvex date columns hold month/day/year text: the bounds compare
+    // them as dates, so that a window across the year end and unpadded days
+    // such as 9/7/2026 match.
     if (startDate != -1 && startDate != 0) {
-        AddCondition(changeDateField, "AND", ">=", "'" + formatDate(startDate, "mm/dd/yyyy") + "'");
+        AddAttendanceDateBound(">=", startDate);
         ++filterConditionCount;
     }
     if (endDate != -1 && endDate != 0) {
-        AddCondition(changeDateField, "AND", "<=", "'" + formatDate(endDate, "mm/dd/yyyy") + "'");
+        AddAttendanceDateBound("<=", endDate);
         ++filterConditionCount;
     }
 }

@@ -281,6 +281,24 @@ private:
     void OpenOwnTableFile(XTextFile& file, const char* fileName);
 
 public:
+    // --- Attendance ---
+    // The attendance pass of a run: daily and period attendance of the
+    // school year are read into the attendance cache window by window, and
+    // what changed since the last run goes into one update file.
+
+    //! Starts the cache table (DAILY_ATT or PERIOD_ATT) with an empty query
+    //! and, on MS Access, connects to databaseName.
+    void BeginAttendanceTable(const XString& cacheTable, const XString& databaseName);
+    //! DailyAtt, respectively ClassAtt, of the school year into the cache,
+    //! limited to [start, end]; a school year without the table caches
+    //! nothing of that kind.
+    void CacheDailyAttendance(int& start, int& end);
+    void CachePeriodAttendance(int& start, int& end);
+    //! One bound of the attendance date window as a condition on
+    //! changeDateField (a text in month/day/year form), compared as a date
+    //! of the database type: op is ">=" or "<=".
+    void AddAttendanceDateBound(const char* op, int date);
+
     // --- Services for the bridge's own commands -------------------------------------
 
     //! The connection test: detects the database and probes the Student table

@@ -116,13 +116,3 @@ void HDEWriter::WriteCustomFieldSection(XTextFile& file, const SISExpCustomField
 }
 
 void HDEWriter::CustomValueCommand(DataAccessField*) {}
-
-bool HDEWriter::CheckCacheUpdateDate(const XString&) {
-    return true;
-}
-
-bool HDEWriter::SetAttendanceDatabase(const XSpec&) {
-    return false;
-}
-
-void HDEWriter::DropCacheTable(const XString&) {}

@@ -14,6 +14,8 @@
 #include "ExportColumn.h"
 #include "SISExpCustomFieldList.h"
 #include "SISExpHeader.h"
+#include "SqliteDatabase.h"
+#include "SqliteQuery.h"
 #include "TaskBase.h"
 #include "XDate.h"
 #include "XSpec.h"
@@ -22,6 +24,8 @@
 #include "XVersion.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class DataAccessField;
 class SISExpCustomField;
@@ -119,8 +123,16 @@ public:
     virtual void FinishImport();
     //! file: an unopened TAB-separated text file, owned by the caller, that
     //! becomes updateFile until FinishUpdate.
+    //! The update file is written as "Update <stamp>.HDU.part" and gets its
+    //! name "Update YYYYMMDDHHNNSS.HDU" only in FinishUpdate; a name in use
+    //! moves the stamp on by a second, so no update file is ever replaced.
     virtual void StartUpdate(XTextFile& file);
+    //! Completes the update file (timing, flush to disk, final name), then
+    //! marks the attendance rows written into it as sent. A failure raises
+    //! and leaves those rows due for the next run.
     virtual void FinishUpdate();
+    //! The stamp of an update file name: YYYYMMDDHHNNSS, every part padded.
+    static XString UpdateStamp(const XDateTime& when);
 
     // Data access, implemented by the data-access classes.
     //! Restricts the attendance query to [startDate, endDate] (0 or -1: open).
@@ -157,6 +169,58 @@ public:
     //! Deletes Attendance/Attendance.db in hdeFolder (a missing file is no
     //! error; a failure is logged, not raised).
     virtual void DeleteCacheDatabase();
+
+    // --- Attendance cache ---------------------------------------------------------
+    // The cache is Attendance/Attendance.db below the import folder, with the
+    // tables DAILY_ATT (key column timeframe) and PERIOD_ATT (key column
+    // perkey). newcode is the code last read from Quorvex, oldcode the code
+    // last sent to the importer; a row is due while they differ.
+
+    //! Creates DAILY_ATT or PERIOD_ATT; false (logged) when it exists already
+    //! or cannot be created.
+    bool CreateCacheTable(const XString& tableName);
+    //! Sets newcode to "" for every row on or after fromDate (every row for -1).
+    void BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate);
+    //! Refreshes newcode (and the flags) of one cached row, inserting the row
+    //! when it is new and code is not empty. Values are stored exactly as
+    //! given. Returns the rows changed, or -1 after logging a failure.
+    int UpdateAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
+                            int date, const XString& key, const XString& code,
+                            const XString& reason, const XString& excused, const XString& absent,
+                            const XString& tardy, const XString& truant, const XString& discipline);
+    //! Inserts one row with oldcode NULL; nothing (0) for an empty code.
+    int InsertAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
+                            int date, const XString& key, const XString& code,
+                            const XString& reason, const XString& excused, const XString& absent,
+                            const XString& tardy, const XString& truant, const XString& discipline);
+    //! True when database holds the table; a failure is logged and gives false.
+    bool CacheTableExists(sqlite::Database& database, const XString& tableName);
+    //! The key column of a cache table: "timeframe" for DAILY_ATT, else "perkey".
+    static const char* CacheKeyColumn(const XString& tableName);
+
+    // --- Reading attendance into the cache --------------------------------------
+
+    //! Opens the cache, creates the table, computes the re-read start from the
+    //! state file's update date and overlap and blanks newcode from there on.
+    void StartAttTable(const XString& tableName);
+    //! Reads the current attendance query window by window from the re-read
+    //! start (or schoolStart) to today (capped by schoolEnd) into the cache
+    //! table, in one transaction.
+    void WriteAttendanceTable(int schoolStart, int schoolEnd,
+                              const RowFilter& rowFilter = RowFilter());
+    //! The next window of seven days [start, end] from cursor; true for the
+    //! last window. Consecutive windows share their boundary day.
+    static bool NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
+                                     int schoolEnd);
+    //! Remembers that a cached row was written into the open update file; the
+    //! row is marked sent (oldcode = newcode) only once FinishUpdate has
+    //! completed the file. emptyHeaderToo also matches rows stored with an
+    //! empty header.
+    void NoteAttendanceSent(const XString& tableName, const XString& stdkey, const XString& isoDate,
+                            const XString& key, const XString& newcode, const XString& header,
+                            bool emptyHeaderToo);
+    //! Rows written into the open update file and not yet marked sent.
+    int PendingAttendanceMarks() const { return static_cast<int>(pendingMarks.size()); }
 
     // --- Members --------------------------------------------------------------------
 
@@ -211,7 +275,41 @@ public:
     XSpec securityFile;
     XSpec globalFolder;
     XString overlapDays;
+    //! The attendance cache; opened by SetAttendanceDatabase.
+    sqlite::Database cache;
 
 private:
+    //! One cached row written into the update file, to be marked sent.
+    struct AttendanceMark {
+        XString table;
+        XString stdkey;
+        XString attdate;
+        XString key;
+        XString newcode;
+        XString header;
+        bool emptyHeaderToo = false;
+    };
+
     void WriteTableRows(XTextFile& out, const RowFilter& filter, int& lines);
+    //! The row statements of a cache table, prepared on first use.
+    void PrepareRowStatements(const XString& tableName);
+    //! Finalizes the prepared statements so that the cache can be closed.
+    void ReleaseCacheStatements();
+    //! Applies the pending marks in one transaction; called once the update
+    //! file is complete. A failure is logged: those rows stay due.
+    void MarkAttendanceSent();
+    //! Applies the header mapping to one value of an attendance record.
+    struct AttendanceRecord;
+    void MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
+                            const XString& value);
+    void WarnAttendanceHeader(const XString& message);
+
+    // Declared after cache: statements are finalized before it closes.
+    XString rowStatementTable;
+    std::unique_ptr<sqlite::Query> updateRowQuery;
+    std::unique_ptr<sqlite::Query> insertRowQuery;
+    std::vector<AttendanceMark> pendingMarks;
+    //! The update file's final name while it is written under a temporary one.
+    XSpec updateFileFinal;
+    XSpec updateFileTemp;
 };

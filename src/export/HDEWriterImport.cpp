@@ -5,6 +5,12 @@
 #include "XException.h"
 #include "XTextFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const separatorLine =
@@ -171,14 +177,44 @@ void HDEWriter::FinishImport() {
     }
 }
 
+XString HDEWriter::UpdateStamp(const XDateTime& when) {
+    int year = 0, month = 0, day = 0;
+    splitDate(when.date, year, month, day);
+    const int time = when.time < 0 ? 0 : when.time;
+    const int seconds = time / 1000;
+    return XString::format("%04d%02d%02d%02d%02d%02d", year, month, day, seconds / 3600,
+                           seconds / 60 % 60, seconds % 60);
+}
+
 void HDEWriter::StartUpdate(XTextFile& file) {
     updateMode = true;
     fileStartTime = now();
-    const XString stamp = formatDateTime(fileStartTime, "YYYYMMDDHHNNSS");
-    XSpec path(hdeFolder);
-    path.setName("Update " + stamp + ".HDU");
+    pendingMarks.clear();
+    // An update file left half-written by a run that did not finish was never
+    // offered to the importer; its rows are still due in the cache.
+    XSpec::removeMatching(hdeFolder, "*.hdu.part");
+
+    // Every update file keeps its own name: a second update within the same
+    // second (or after the clock moved back) takes the next free second.
+    XDateTime stamped = fileStartTime;
+    XString stamp;
+    for (;;) {
+        stamp = UpdateStamp(stamped);
+        updateFileFinal = hdeFolder;
+        updateFileFinal.setName("Update " + stamp + ".HDU");
+        if (!updateFileFinal.exists())
+            break;
+        stamped.time = (stamped.time < 0 ? 0 : stamped.time) + 1000;
+        if (stamped.time >= 86400000) {
+            stamped.time -= 86400000;
+            ++stamped.date;
+        }
+    }
+    updateFileTemp = hdeFolder;
+    updateFileTemp.setName("Update " + stamp + ".HDU.part");
+
     file.setSeparator('\t');
-    file.open(path, writeMode, false);
+    file.open(updateFileTemp, writeMode, false);
     updateFile = &file;
     WriteBanner(file);
     WriteLine(file, "#pragma update \"" + stamp + "\"");
@@ -188,12 +224,46 @@ void HDEWriter::StartUpdate(XTextFile& file) {
 }
 
 void HDEWriter::FinishUpdate() {
-    if (!updateFile)
+    if (!updateFile) {
+        // The update file was abandoned: none of its rows counts as sent.
+        pendingMarks.clear();
         return;
+    }
     XTextFile* file = updateFile;
     updateFile = nullptr;
-    WriteTiming(*file);
-    file->close();
+    const std::string temp = updateFileTemp.systemPath();
+    try {
+        WriteTiming(*file);
+        // close() raises when any buffered write failed.
+        file->close();
+        const int fd = ::open(temp.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            throw XException(
+                XString::format("Error writing to file: %s (%s)", temp.c_str(), strerror(error)));
+        }
+        ::close(fd);
+        // The file appears under its final name only when it is complete, and
+        // never replaces another update file.
+        // The name was free when the file was opened; should another update
+        // have taken it meanwhile, this one fails and its rows stay due.
+        const std::string final = updateFileFinal.systemPath();
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0)
+            throw XException(XString::format("Error naming update file: %s (%s)", final.c_str(),
+                                             strerror(errno)));
+    } catch (const XException&) {
+        pendingMarks.clear();
+        try {
+            file->close();
+        } catch (...) {
+        }
+        ::unlink(temp.c_str());
+        throw;
+    }
+    Log(8, XString("Update file complete: ") + updateFileFinal.name());
+    MarkAttendanceSent();
 }
 
 void HDEWriter::WriteCustomFieldConfig(const XSpec& path, const SISExpCustomFieldList& list) {

@@ -148,6 +148,10 @@ void HDEWriter::DeleteUpdateFiles(const XSpec& folder) {
 }
 
 void HDEWriter::DeleteCacheDatabase() {
+    if (cache.IsOpen()) {
+        ReleaseCacheStatements();
+        cache.Close();
+    }
     try {
         XSpec path(hdeFolder);
         path.appendFolder("Attendance");

@@ -1,0 +1,179 @@
+// DataAccessBase: the export of changed attendance from the cache into the update file.
+#include "DataAccessBase.h"
+
+#include "SISExpHeader.h"
+#include "SqliteQuery.h"
+#include "XException.h"
+#include "XTextFile.h"
+
+//! What tells the daily export from the period export.
+struct CachedAttendanceKind {
+    const char* table;
+    //! The header name that also takes rows stored with an empty header.
+    const char* defaultHeader;
+    const char* missingMessage;
+    const char* startMessage;
+    const char* title;
+    const char* fileName;
+    const char* errorMessage;
+    int errorLevel;
+};
+
+namespace {
+
+const CachedAttendanceKind dailyKind = {
+    "DAILY_ATT",
+    "AttTimeFrameRef",
+    "Daily Attendance Table does not exist, skipping",
+    "Exporting Daily Attendance from DB",
+    "Cached Daily Attendance",
+    "StudentDailyAtt.hef",
+    "CreateStudentDailyAttendanceFromDB Error: ",
+    8,
+};
+
+const CachedAttendanceKind periodKind = {
+    "PERIOD_ATT",
+    "AttPerRef",
+    "Period Attendance Table does not exist, skipping",
+    "Exporting Period Attendance from DB",
+    "Cached Period Attendance",
+    "StudentPeriodAtt.hef",
+    "CreateStudentPeriodAttendanceFromDB Warning: ",
+    4,
+};
+
+//! The text of a result column; SQL NULL gives "".
+XString CachedText(sqlite::Query& query, int index) {
+    const char* text = query.StringColumn(index);
+    return XString(text ? text : "");
+}
+
+} // namespace
+
+void DataAccessBase::ExportCachedAttendance() {
+    CreateAttendanceFromDB(false);
+}
+
+void DataAccessBase::CreateAttendanceFromDB(bool filterStudents) {
+    CreateStudentDailyAttendanceFromDB(filterStudents);
+    CreateStudentPeriodAttendanceFromDB(filterStudents);
+}
+
+bool DataAccessBase::IncludeStudent(const XString&) {
+    return true;
+}
+
+void DataAccessBase::CreateStudentDailyAttendanceFromDB(bool filterStudents) {
+    ExportCachedAttendanceKind(dailyKind, timeFrameHeaderNames, filterStudents);
+}
+
+void DataAccessBase::CreateStudentPeriodAttendanceFromDB(bool filterStudents) {
+    ExportCachedAttendanceKind(periodKind, periodHeaderNames, filterStudents);
+}
+
+void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind,
+                                                XVector<XString>& headerNames,
+                                                bool filterStudents) {
+    const XString table(kind.table);
+    if (!CacheTableExists(cache, table)) {
+        PutJobText(kind.missingMessage);
+        return;
+    }
+    emit writeLog(7, kind.startMessage, "");
+    if (&headerNames == &periodHeaderNames && headerNames.isEmpty()) {
+        headerNames.add(new XString("AttPerRef"));
+        emit writeLog(8,
+                      "CreateStudentPeriodAttendanceFromDB: Either no data returned or No Period "
+                      "Timeframe header set, assuming AttPerRef",
+                      "");
+    }
+    const char* keyColumn = CacheKeyColumn(table);
+
+    for (int h = 0; h < headerNames.count(); ++h) {
+        const XString headerName = *headerNames.at(h);
+        const bool emptyHeaderToo = headerName == kind.defaultHeader;
+
+        StartTable(kind.title, kind.fileName);
+        ClearColumns();
+        ClearQuery();
+        const char* const names[] = {
+            "AttStdRef",  "AttDate", headerName.c_str(), "AttAttCodeRef", "AttAttReasonRef",
+            "AttExcused", "AttAbs",  "AttTardy",         "AttTruant",     "AttDiscipline"};
+        for (const char* name : names)
+            AddHeaderField(name);
+        if (updateFile)
+            WriteHeaderBlock(*updateFile, *currentHeader, false);
+
+        int rows = 0;
+        try {
+            sqlite::Query query(cache);
+            const char* format =
+                emptyHeaderToo ? "SELECT %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
+                                 "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND (%s = ? OR %s = "
+                                 "'')"
+                               : "SELECT %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
+                                 "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND %s = ?";
+            query.Prepare(format, "stdkey", "attdate", "reason", "excused", "absent", "tardy",
+                          "truant", "discipline", keyColumn, "oldcode", "newcode", kind.table,
+                          "newcode", "newcode", "oldcode", "oldcode", "header", "header");
+            query.BindText(1, headerName.c_str());
+            Log(9, "Attendance Query: " + XString(query.ExpandedSql().c_str()));
+
+            const int stdkeyColumn = query.FindColumn("stdkey");
+            const int dateColumn = query.FindColumn("attdate");
+            const int keyIndex = query.FindColumn(keyColumn);
+            const int newcodeColumn = query.FindColumn("newcode");
+            const int reasonColumn = query.FindColumn("reason");
+            const int excusedColumn = query.FindColumn("excused");
+            const int absentColumn = query.FindColumn("absent");
+            const int tardyColumn = query.FindColumn("tardy");
+            const int truantColumn = query.FindColumn("truant");
+            const int disciplineColumn = query.FindColumn("discipline");
+
+            while (query.Step()) {
+                ++rows;
+                const XString isoDate = CachedText(query, dateColumn);
+                const XString student = CachedText(query, stdkeyColumn);
+                if (filterStudents && !IncludeStudent(student))
+                    continue;
+                int date = -1;
+                if (!parseDate("YYYY-MM-DD", isoDate.c_str(), date))
+                    date = -1;
+                const XString key = CachedText(query, keyIndex);
+                const XString newcode = CachedText(query, newcodeColumn);
+                if (updateFile) {
+                    XTextFile& out = *updateFile;
+                    out.writeField(student);
+                    out.writeField(FormatWriterDate(date));
+                    out.writeField(key);
+                    out.writeField(newcode);
+                    for (int column : {reasonColumn, excusedColumn, absentColumn, tardyColumn,
+                                       truantColumn, disciplineColumn})
+                        out.writeField(CachedText(query, column));
+                    out.endLine();
+                }
+                // Marked sent only once the update file holding it is complete.
+                NoteAttendanceSent(table, student, isoDate, key, newcode, headerName,
+                                   emptyHeaderToo);
+            }
+            emit writeLog(8, "Students: Total:0", "");
+            emit writeLog(8, "Students: Total After Filter:0", "");
+            emit writeLog(8, ToQString("Attendance Query: Wrote" + XString(rows) + " records."),
+                          "");
+            query.Finalize();
+        } catch (const XException& e) {
+            Log(kind.errorLevel, XString(kind.errorMessage) + e.what());
+        }
+
+        if (updateFile)
+            updateFile->writeText("*\r\n\r\n");
+        updateDateTime = now();
+        updateDate = today();
+
+        CloseQuery();
+        ClearColumns();
+        ClearQuery();
+        emit writeLog(8, ToQString("Finished " + currentTitle + " table/query."), "");
+    }
+}

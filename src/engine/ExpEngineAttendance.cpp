@@ -1,0 +1,97 @@
+// ExpEngine: the attendance pass of a run, through the attendance cache into an update file.
+#include "ExpEngine.h"
+
+#include "ODBCField.h"
+#include "ODBCQueryBuilder.h"
+#include "ODBCTable.h"
+#include "XDate.h"
+#include "XException.h"
+#include "XTextFile.h"
+
+void ExpEngine::RunAttendancePass() {
+    XTextFile file('\t');
+    StartUpdate(file);
+    try {
+        int start = -1;
+        int end = -1;
+        ReadSchoolYearRange(start, end);
+        CacheDailyAttendance(start, end);
+        CachePeriodAttendance(start, end);
+        ExportCachedAttendance();
+        FinishUpdate();
+    } catch (...) {
+        // The update file is abandoned unfinished: none of its rows counts
+        // as sent, and it never gets an update file's name.
+        if (updateFile == &file)
+            updateFile = nullptr;
+        FinishUpdate();
+        throw;
+    }
+}
+
+void ExpEngine::BeginAttendanceTable(const XString& cacheTable, const XString& databaseName) {
+    StartAttTable(cacheTable);
+    ClearColumns();
+    ClearQuery();
+    if (databaseType == AccessDatabase) {
+        CloseConnection();
+        OpenConnection(MakeConnectionString(databaseName));
+    }
+}
+
+void ExpEngine::CacheDailyAttendance(int& start, int& end) {
+    BeginAttendanceTable("DAILY_ATT", "attendance");
+    ODBCTable* att = AddTable("", YearTableName("DailyAtt"), "att", false);
+    if (att) {
+        studentKeyField =
+            DefineColumn(att, "SystemID", true, Value(&ExpEngine::TextValue), "AttStdRef");
+        DefineColumn(att, "CalDate", true, Value(&ExpEngine::MdyDateValue), "AttDate");
+        DefineColumn(att, "AttID", false, ConstValue("Day"), "AttTimeFrameRef");
+        DefineColumn(att, "AttID", false, Value(&ExpEngine::TextValue), "AttAttCodeRef");
+        changeDateField = AddField(att, "CalDate", true);
+        WriteAttendanceTable(start, end, [this] { return IsIncludedStudent(); });
+    }
+    studentKeyField = nullptr;
+    EndExportTable();
+}
+
+void ExpEngine::CachePeriodAttendance(int& start, int& end) {
+    BeginAttendanceTable("PERIOD_ATT", "attendance");
+    ODBCTable* att = AddTable("", YearTableName("ClassAtt"), "att", false);
+    if (att) {
+        studentKeyField =
+            DefineColumn(att, "SystemID", true, Value(&ExpEngine::TextValue), "AttStdRef");
+        DefineColumn(att, "CalDate", true, Value(&ExpEngine::MdyDateValue), "AttDate");
+        DefineColumn(att, "Period", false, Value(&ExpEngine::TextValue), "AttPerRef");
+        DefineColumn(att, "AttID", false, Value(&ExpEngine::TextValue), "AttAttCodeRef");
+        changeDateField = AddField(att, "CalDate", true);
+        WriteAttendanceTable(start, end, [this] { return IsIncludedStudent(); });
+    }
+    studentKeyField = nullptr;
+    EndExportTable();
+}
+
+void ExpEngine::AddAttendanceDateBound(const char* op, int date) {
+    if (!changeDateField)
+        LogAndThrow(5, "FilterAttendance: There is no change date set! So cannot filter.");
+    const XString column = ODBCQueryBuilder::QualifiedName(*changeDateField, quoteFieldNames);
+    XString expression;
+    XString literal;
+    switch (databaseType) {
+    case MySqlDatabase:
+        expression = "STR_TO_DATE(" + column + ", '%m/%d/%Y')";
+        literal = "'" + formatDate(date, "yyyy-mm-dd") + "'";
+        break;
+    case AccessDatabase:
+        expression = "DateValue(" + column + ")";
+        literal = SQLDate(date);
+        break;
+    default:
+        // No date function known for the type: the text as it is.
+        AddCondition(changeDateField, "AND", op, "'" + formatDate(date, "mm/dd/yyyy") + "'");
+        return;
+    }
+    // One condition of the model: a date that is missing (empty text) never
+    // lies inside the window.
+    AddCondition(changeDateField, "AND", "<>", "'' AND " + expression + " " + op + " " + literal);
+}

@@ -1,0 +1,275 @@
+// HDEWriter: reading attendance into the cache in windows of seven days.
+#include "HDEWriter.h"
+
+#include "BridgeStateFile.h"
+#include "SISExpHeaderField.h"
+#include "XException.h"
+
+#include <cstdlib>
+
+namespace {
+
+//! Adds name to a sorted header-name list unless it is there already.
+void AddHeaderName(XVector<XString>& names, const XString& name) {
+    int index = 0;
+    if (!names.bisect(&name, index))
+        names.add(new XString(name));
+}
+
+//! The decimal value of the leading digits of text; 0 without any.
+int LeadingNumber(const XString& text) {
+    return std::atoi(text.c_str());
+}
+
+} // namespace
+
+//! The values of one attendance record, as the header mapping fills them.
+struct HDEWriter::AttendanceRecord {
+    XString stdkey;
+    int date = -1;
+    XString key;
+    XString code;
+    XString reason;
+    XString excused;
+    XString absent;
+    XString tardy;
+    XString truant;
+    XString discipline;
+    XString header;
+    XString rangeStart;
+    XString rangeEnd;
+    bool rangeMode = false;
+};
+
+void HDEWriter::StartAttTable(const XString& tableName) {
+    attendanceTable = tableName;
+    exportDateTime = now();
+    emit writeLog(7,
+                  ToQString("Start Attendance Table at: " +
+                            formatDateTime(exportDateTime, "dd/mm/yyyy|hh:nn:ss") + " "),
+                  "");
+    SetAttendanceDatabase(hdeFolder);
+    CreateCacheTable(tableName);
+
+    XString title;
+    XString fileName;
+    if (tableName == "DAILY_ATT") {
+        title = "Student Daily Attendance";
+        fileName = "StudentDailyAtt.hef";
+    } else if (tableName == "PERIOD_ATT") {
+        title = "Student Period Attendance";
+        fileName = "StudentPeriodAtt.hef";
+    }
+
+    updateDate = BridgeStateFile::ReadUpdateDate(hdeFolder);
+    emit writeLog(8,
+                  ToQString("StartAttTable: After: Update Date is: " +
+                            formatDate(updateDate, dateFormat.c_str())),
+                  "");
+    overlapDays = BridgeStateFile::ReadOverlapInDays(hdeFolder);
+    if (overlapDays.isEmpty())
+        overlapDays = "14";
+    if (updateDate != 0 && updateDate != -1)
+        updateDate -= LeadingNumber(overlapDays);
+    BlankNewCodeInSQLiteDB(tableName, updateDate);
+    emit writeLog(8,
+                  ToQString("StartAttTable: Before StartTable: Update Date is: " +
+                            formatDate(updateDate, dateFormat.c_str())),
+                  "");
+    StartTable(title, fileName);
+}
+
+bool HDEWriter::NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
+                                     int schoolEnd) {
+    int limit = today();
+    if (schoolEnd != -1 && limit > schoolEnd)
+        limit = schoolEnd;
+    if (schoolStart != -1 && limit < schoolStart)
+        limit = schoolStart;
+
+    if (cursor == -1 || (schoolStart != -1 && cursor < schoolStart))
+        cursor = schoolStart;
+
+    if (schoolStart == 0 && cursor == 0) {
+        cursor = limit;
+        start = -1;
+    } else {
+        start = limit == -1 ? -1 : (cursor < limit ? cursor : limit);
+    }
+
+    if (limit != -1 && cursor + 6 < limit) {
+        end = cursor + 6;
+        cursor += 6;
+        return false;
+    }
+    end = limit;
+    cursor = limit;
+    return true;
+}
+
+void HDEWriter::WarnAttendanceHeader(const XString& message) {
+    if (!warnAttendanceHeaders)
+        return;
+    warnAttendanceHeaders = false;
+    Log(4, message);
+}
+
+void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
+                                   const XString& value) {
+    const XString name = headerName.upper();
+    const auto untested = [this, &headerName] {
+        WarnAttendanceHeader("SQLite Attendance: Untested header: " + headerName +
+                             ", please ensure this is tested");
+    };
+    // Excused flag of the four combined columns: a count of 0 means the
+    // opposite of the column's kind.
+    const auto excusedFrom = [&record, &value, &untested](const char* whenZero,
+                                                          const char* otherwise) {
+        if (value.isEmpty())
+            return;
+        record.excused = value == "0" ? whenZero : otherwise;
+        untested();
+    };
+
+    if (name == "ATTSTDREF") {
+        record.stdkey = value;
+    } else if (name == "ATTDATE") {
+        int date = -1;
+        if (!parseDate(dateFormat.c_str(), value.c_str(), date))
+            date = -1;
+        record.date = date;
+    } else if (name == "ATTPERREF" || name == "ATTSECREF" || name == "ATTTIMESLOT") {
+        record.key = value;
+        record.header = headerName;
+        AddHeaderName(periodHeaderNames, headerName);
+    } else if (name == "ATTTIMEFRAMEREF") {
+        record.key = value;
+        record.header = headerName;
+        AddHeaderName(timeFrameHeaderNames, headerName);
+    } else if (name == "ATTATTCODEREF") {
+        record.code = value;
+    } else if (name == "ATTATTREASONREF") {
+        record.reason = value;
+    } else if (name == "ATTSTARTPERREF" || name == "ATTENDPERREF") {
+        (name == "ATTSTARTPERREF" ? record.rangeStart : record.rangeEnd) = value;
+        record.rangeMode = true;
+        record.header = "AttPerRef";
+        AddHeaderName(periodHeaderNames, "AttPerRef");
+    } else if (name == "ATTSTARTTIMESLOT" || name == "ATTENDTIMESLOT") {
+        (name == "ATTSTARTTIMESLOT" ? record.rangeStart : record.rangeEnd) = value;
+        record.rangeMode = true;
+        record.header = "AttTimeSlot";
+        AddHeaderName(timeFrameHeaderNames, "AttTimeSlot");
+    } else if (name == "ATTEXCUSED") {
+        record.excused = value;
+    } else if (name == "ATTABS") {
+        record.absent = value;
+    } else if (name == "ATTTARDY") {
+        record.tardy = value;
+    } else if (name == "ATTTRUANT") {
+        record.truant = value;
+    } else if (name == "ATTEXCABS") {
+        record.absent = value;
+        excusedFrom("N", "Y");
+    } else if (name == "ATTUNEXCABS") {
+        record.absent = value;
+        excusedFrom("Y", "N");
+    } else if (name == "ATTEXCTARDY") {
+        record.tardy = value;
+        excusedFrom("N", "Y");
+    } else if (name == "ATTUNEXCTARDY") {
+        record.tardy = value;
+        excusedFrom("Y", "N");
+    } else if (name == "ATTDISCIPLINE") {
+        record.discipline = value;
+        untested();
+    } else {
+        WarnAttendanceHeader("SQLite Attendance: Unsupported header: " + headerName +
+                             ", skipping.");
+    }
+}
+
+void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFilter& rowFilter) {
+    int cursor = updateDate;
+    int start = -1;
+    int end = -1;
+    filterConditionCount = 0;
+    const char* format = dateFormat.c_str();
+    const auto logDates = [&](const char* startName, const char* endName) {
+        emit writeLog(8, ToQString("Update Date is: " + formatDate(cursor, format)), "");
+        emit writeLog(8, ToQString("startUpdateDate is: " + formatDate(start, format)), "");
+        emit writeLog(8, ToQString("endUpdateDate is: " + formatDate(end, format)), "");
+        emit writeLog(8, ToQString(startName + formatDate(schoolStart, format)), "");
+        emit writeLog(8, ToQString(endName + formatDate(schoolEnd, format)), "");
+    };
+
+    cache.Execute("begin transaction");
+    try {
+        logDates("School Start Date is: ", "School End Date is: ");
+        bool done = false;
+        do {
+            done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
+            logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
+            XString job = currentTitle;
+            if (cursor != -1)
+                job = currentTitle + " (" + formatDate(start, format) + " to " +
+                      formatDate(end, format) + ")";
+            PutJobText("Reading " + job + "...");
+
+            FilterAttendance(start, end);
+            Log(9, "Write Attendance Table: Done Filtering Attendance");
+            OpenTable(true);
+            Log(9, "Write Attendance Table: Table Opened");
+
+            for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
+                if (rowFilter && !rowFilter())
+                    continue;
+                AttendanceRecord record;
+                for (int i = 0; i < columns.count(); ++i) {
+                    ExportColumn* column = columns.at(i);
+                    currentColumn = column;
+                    const XString value =
+                        column->valueFunction ? column->valueFunction() : XString();
+                    XString headerName;
+                    if (currentHeader && i < currentHeader->fields.count())
+                        headerName = currentHeader->fields.at(i)->name;
+                    MapAttendanceValue(record, headerName, value);
+                }
+                currentColumn = nullptr;
+
+                if (!record.rangeMode) {
+                    UpdateAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
+                                        record.key, record.code, record.reason, record.excused,
+                                        record.absent, record.tardy, record.truant,
+                                        record.discipline);
+                    continue;
+                }
+                if (!record.rangeStart.isDigits() || !record.rangeEnd.isDigits()) {
+                    Log(3, "SQLite Attendance: Unsupported header: " + record.header +
+                               ", cannot continue because Periods or Timeframes are not numeric.");
+                    throw XException(XString::format(
+                        "SQLite Attendance: Unsupported header: %s, cannot continue.",
+                        record.header.c_str()));
+                }
+                const int last = LeadingNumber(record.rangeEnd);
+                for (int n = LeadingNumber(record.rangeStart); n <= last; ++n)
+                    UpdateAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
+                                        XString(n), record.code, record.reason, record.excused,
+                                        record.absent, record.tardy, record.truant,
+                                        record.discipline);
+            }
+        } while (!done);
+    } catch (...) {
+        currentColumn = nullptr;
+        Log(7, "Write Attendance Table: Failed with Error.  Cleaning up.");
+        try {
+            cache.Execute("commit transaction");
+        } catch (const XException& e) {
+            Log(8, XString("Write Attendance Table: ") + e.what());
+        }
+        ResetAttendanceFilter();
+        throw;
+    }
+    cache.Execute("commit transaction");
+    ResetAttendanceFilter();
+}

@@ -1,0 +1,278 @@
+// HDEWriter: the attendance cache database and its row statements.
+#include "HDEWriter.h"
+
+#include "SqliteTransaction.h"
+#include "XException.h"
+
+namespace {
+
+const char* const createTableFormat =
+    "CREATE TABLE %s (%s VARCHAR(100), %s DATETIME, %s VARCHAR(100), %s VARCHAR(100), "
+    "%s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), "
+    "%s VARCHAR(10), %s VARCHAR(100), %s VARCHAR(100), PRIMARY KEY (%s, %s, %s, %s))";
+
+bool IsCacheTable(const XString& tableName) {
+    return tableName == "DAILY_ATT" || tableName == "PERIOD_ATT";
+}
+
+} // namespace
+
+const char* HDEWriter::CacheKeyColumn(const XString& tableName) {
+    return tableName == "DAILY_ATT" ? "timeframe" : "perkey";
+}
+
+bool HDEWriter::SetAttendanceDatabase(const XSpec& folder) {
+    XSpec base(folder);
+    if (!base.exists()) {
+        Log(8, XString("Folder does not exist") + folder.text() + " trying: " + hdeFolder.text(),
+            "SetAttendanceDatabase");
+        base = hdeFolder;
+    }
+    XSpec path(base);
+    try {
+        path.appendFolder("Attendance");
+        if (!path.exists())
+            path.create();
+        path.setName("Attendance.db");
+        // The first cache opened in a run stays in use.
+        if (!cache.IsOpen())
+            cache.Open(path.systemPath().c_str());
+        return true;
+    } catch (const XException& e) {
+        Log(8, XString("Set Database: ") + e.what(), "SetAttendanceDatabase");
+        Log(8, XString("Tried to set: ") + folder.text() + " tried: " + path.text(),
+            "SetAttendanceDatabase");
+        return false;
+    }
+}
+
+bool HDEWriter::CreateCacheTable(const XString& tableName) {
+    if (!IsCacheTable(tableName))
+        return false;
+    const char* key = CacheKeyColumn(tableName);
+    try {
+        cache.Execute(createTableFormat, tableName.c_str(), "stdkey", "attdate", key, "reason",
+                      "excused", "absent", "tardy", "truant", "discipline", "header", "oldcode",
+                      "newcode", "stdkey", "attdate", key, "header");
+        return true;
+    } catch (const XException& e) {
+        Log(8, "Attendance: Create Table Failed: " + tableName + ": " + e.what());
+        return false;
+    }
+}
+
+void HDEWriter::BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate) {
+    try {
+        sqlite::Query blank(cache);
+        blank.Prepare("UPDATE %s SET %s='' WHERE %s >= ?", tableName.c_str(), "newcode", "attdate");
+        blank.BindText(1, formatDate(fromDate, "yyyy-mm-dd").c_str());
+        blank.Execute();
+    } catch (const XException& e) {
+        Log(8, XString("Attendance::BlankNewCodeInSQLiteDB: ") + e.what());
+    }
+}
+
+void HDEWriter::PrepareRowStatements(const XString& tableName) {
+    if (updateRowQuery && rowStatementTable == tableName)
+        return;
+    ReleaseCacheStatements();
+    const char* key = CacheKeyColumn(tableName);
+    auto update = std::make_unique<sqlite::Query>(cache);
+    update->Prepare("UPDATE %s SET %s=?, %s=?, %s=?, %s=?, %s=?, %s=? "
+                    "WHERE %s=? AND %s=? AND %s=? AND %s=?",
+                    tableName.c_str(), "newcode", "excused", "absent", "tardy", "truant",
+                    "discipline", "stdkey", "attdate", key, "header");
+    auto insert = std::make_unique<sqlite::Query>(cache);
+    insert->Prepare("INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    tableName.c_str(), "stdkey", "attdate", "reason", "excused", "absent", "tardy",
+                    "truant", "discipline", key, "header", "newcode");
+    updateRowQuery = std::move(update);
+    insertRowQuery = std::move(insert);
+    rowStatementTable = tableName;
+}
+
+void HDEWriter::ReleaseCacheStatements() {
+    updateRowQuery.reset();
+    insertRowQuery.reset();
+    rowStatementTable.clear();
+}
+
+int HDEWriter::UpdateAttendanceRow(const XString& header, const XString& tableName,
+                                   const XString& stdkey, int date, const XString& key,
+                                   const XString& code, const XString& reason,
+                                   const XString& excused, const XString& absent,
+                                   const XString& tardy, const XString& truant,
+                                   const XString& discipline) {
+    const XString isoDate = formatDate(date, "yyyy-mm-dd");
+    try {
+        PrepareRowStatements(tableName);
+        sqlite::Query& update = *updateRowQuery;
+        const char* values[] = {code,       excused, absent,  tardy, truant,
+                                discipline, stdkey,  isoDate, key,   header};
+        int index = 1;
+        for (const char* value : values)
+            update.BindText(index++, value);
+        const int changed = update.Execute();
+        if (changed != 0)
+            return changed;
+    } catch (const XException& e) {
+        Log(8, "Attendance: Update Row: " +
+                   XString(updateRowQuery ? updateRowQuery->Sql().c_str() : ""));
+        Log(8, XString("Attendance: Update Row: ") + e.what());
+        return -1;
+    }
+    return InsertAttendanceRow(header, tableName, stdkey, date, key, code, reason, excused, absent,
+                               tardy, truant, discipline);
+}
+
+int HDEWriter::InsertAttendanceRow(const XString& header, const XString& tableName,
+                                   const XString& stdkey, int date, const XString& key,
+                                   const XString& code, const XString& reason,
+                                   const XString& excused, const XString& absent,
+                                   const XString& tardy, const XString& truant,
+                                   const XString& discipline) {
+    if (code.isEmpty())
+        return 0;
+    const XString isoDate = formatDate(date, "yyyy-mm-dd");
+    try {
+        PrepareRowStatements(tableName);
+        sqlite::Query& insert = *insertRowQuery;
+        const char* values[] = {stdkey, isoDate,    reason, excused, absent, tardy,
+                                truant, discipline, key,    header,  code};
+        int index = 1;
+        for (const char* value : values)
+            insert.BindText(index++, value);
+        return insert.Execute();
+    } catch (const XException& e) {
+        Log(8, "Attendance: Insert Row: " +
+                   XString(insertRowQuery ? insertRowQuery->Sql().c_str() : ""));
+        Log(8, XString("Attendance: Insert Row: ") + e.what());
+        return -1;
+    }
+}
+
+bool HDEWriter::CheckCacheUpdateDate(const XString& element) {
+    try {
+        sqlite::Query query(cache);
+        query.Prepare("SELECT UPDATED FROM UPDATECONFIG WHERE ELEMENT=?");
+        query.BindText(1, element.c_str());
+        Log(9, "UpdateConfig Query: " + XString(query.ExpandedSql().c_str()));
+        XDateTime updated;
+        while (query.Step()) {
+            const char* text = query.StringColumn(0);
+            const XString value(text ? text : "");
+            int date = -1;
+            int time = -1;
+            parseDate("YYYY-MM-DD", value.c_str(), date);
+            if (value.length() > 11)
+                parseTime("HH:NN:SS.LLL", value.mid(11).c_str(), time);
+            updated.date = date;
+            updated.time = time;
+        }
+        query.Finalize();
+        const int day = 86400000;
+        long long stamp = static_cast<long long>(updated.date < 0 ? 0 : updated.date) * day +
+                          (updated.time < 0 ? 0 : updated.time) + 12LL * 3600 * 1000;
+        const XDateTime current = now();
+        const long long nowStamp =
+            static_cast<long long>(current.date) * day + (current.time < 0 ? 0 : current.time);
+        return stamp < nowStamp;
+    } catch (const XException& e) {
+        Log(8, XString("Check SQLite Update Date: ") + e.what());
+        return true;
+    }
+}
+
+bool HDEWriter::CacheTableExists(sqlite::Database& database, const XString& tableName) {
+    try {
+        sqlite::Query query(database);
+        query.Prepare("SELECT * FROM sqlite_master WHERE type='table' AND name=?");
+        query.BindText(1, tableName.c_str());
+        const bool found = query.Step();
+        query.Finalize();
+        return found;
+    } catch (const XException& e) {
+        Log(8, "SQLite: Create Table Failed: " + tableName + ": " + e.what());
+        return false;
+    }
+}
+
+void HDEWriter::DropCacheTable(const XString& tableName) {
+    if (!CheckCacheUpdateDate(tableName))
+        return;
+    if (!IsCacheTable(tableName))
+        return;
+    try {
+        if (rowStatementTable == tableName)
+            ReleaseCacheStatements();
+        cache.Execute("DROP TABLE %s", tableName.c_str());
+    } catch (const XException& e) {
+        Log(3, "Failed to Drop table: " + tableName + ": " + e.what());
+    }
+}
+
+void HDEWriter::NoteAttendanceSent(const XString& tableName, const XString& stdkey,
+                                   const XString& isoDate, const XString& key,
+                                   const XString& newcode, const XString& header,
+                                   bool emptyHeaderToo) {
+    AttendanceMark mark;
+    mark.table = tableName;
+    mark.stdkey = stdkey;
+    mark.attdate = isoDate;
+    mark.key = key;
+    mark.newcode = newcode;
+    mark.header = header;
+    mark.emptyHeaderToo = emptyHeaderToo;
+    pendingMarks.push_back(std::move(mark));
+}
+
+void HDEWriter::MarkAttendanceSent() {
+    if (pendingMarks.empty())
+        return;
+    std::vector<AttendanceMark> marks;
+    marks.swap(pendingMarks);
+    int unchanged = 0;
+    try {
+        sqlite::Transaction transaction(cache);
+        XString preparedFor;
+        std::unique_ptr<sqlite::Query> exact;
+        std::unique_ptr<sqlite::Query> withEmpty;
+        for (const AttendanceMark& mark : marks) {
+            if (!exact || preparedFor != mark.table) {
+                const char* key = CacheKeyColumn(mark.table);
+                const char* table = mark.table.c_str();
+                exact = std::make_unique<sqlite::Query>(cache);
+                exact->Prepare("UPDATE %s SET %s=%s WHERE %s=? AND %s=? AND %s=? AND %s=? AND "
+                               "%s=?",
+                               table, "oldcode", "newcode", "stdkey", "attdate", key, "newcode",
+                               "header");
+                withEmpty = std::make_unique<sqlite::Query>(cache);
+                withEmpty->Prepare("UPDATE %s SET %s=%s WHERE %s=? AND %s=? AND %s=? AND %s=? "
+                                   "AND (%s = ? OR %s = '')",
+                                   table, "oldcode", "newcode", "stdkey", "attdate", key, "newcode",
+                                   "header", "header");
+                preparedFor = mark.table;
+            }
+            sqlite::Query& update = mark.emptyHeaderToo ? *withEmpty : *exact;
+            update.BindText(1, mark.stdkey.c_str());
+            update.BindText(2, mark.attdate.c_str());
+            update.BindText(3, mark.key.c_str());
+            update.BindText(4, mark.newcode.c_str());
+            update.BindText(5, mark.header.c_str());
+            if (update.Execute() == 0)
+                ++unchanged;
+        }
+        exact.reset();
+        withEmpty.reset();
+        transaction.Commit();
+    } catch (const XException& e) {
+        // The update file is complete; its rows are only sent again.
+        Log(4, XString("Attendance: rows sent could not be marked and will be sent again: ") +
+                   e.what());
+        return;
+    }
+    if (unchanged > 0)
+        Log(7, "Attendance: " + XString(unchanged) + " rows sent had changed in the cache.");
+    Log(8, "Attendance: marked " + XString(static_cast<int>(marks.size())) + " rows sent.");
+}

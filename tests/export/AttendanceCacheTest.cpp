@@ -1,0 +1,373 @@
+// The attendance cache of the writer: windows, the header mapping, the rows
+// it keeps, and the update files whose rows count as sent only once complete.
+#include "TestWriter.h"
+
+#include "SqliteQuery.h"
+#include "XException.h"
+#include "XTextFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int Day(int day, int month, int year) {
+    return makeDate(day, year, month);
+}
+
+std::string Iso(int date) {
+    return formatDate(date, "yyyy-mm-dd").c_str();
+}
+
+// --- Windows ------------------------------------------------------------------
+
+struct WindowCase {
+    const char* name;
+    int today;
+    int cursor;
+    int schoolStart;
+    int schoolEnd;
+    //! "start..end" of each window, in order.
+    std::vector<std::string> windows;
+};
+
+TEST(AttendanceWindow, WindowsOfSevenDaysShareTheirBoundaryDay) {
+    const int sep1 = Day(1, 9, 2026);
+    const WindowCase cases[] = {
+        {"school start to 20 September",
+         Day(20, 9, 2026),
+         -1,
+         sep1,
+         Day(30, 6, 2027),
+         {"2026-09-01..2026-09-07", "2026-09-07..2026-09-13", "2026-09-13..2026-09-19",
+          "2026-09-19..2026-09-20"}},
+        {"today is D + 6: one window", sep1 + 6, sep1, -1, -1, {"2026-09-01..2026-09-07"}},
+        {"today is D + 7: two windows",
+         sep1 + 7,
+         sep1,
+         -1,
+         -1,
+         {"2026-09-01..2026-09-07", "2026-09-07..2026-09-08"}},
+        {"school end before today caps the last window",
+         Day(20, 7, 2027),
+         Day(25, 6, 2027),
+         sep1,
+         Day(30, 6, 2027),
+         {"2027-06-25..2027-06-30"}},
+        {"cursor before the school start moves to it",
+         Day(10, 9, 2026),
+         Day(20, 8, 2026),
+         sep1,
+         -1,
+         {"2026-09-01..2026-09-07", "2026-09-07..2026-09-10"}},
+        {"across the year end",
+         Day(4, 1, 2027),
+         Day(29, 12, 2026),
+         sep1,
+         -1,
+         {"2026-12-29..2027-01-04"}},
+        {"school year not started yet: one window on the start day",
+         Day(20, 8, 2026),
+         -1,
+         sep1,
+         -1,
+         {"2026-09-01..2026-09-01"}},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setNowOverride(XDateTime{c.today, 36000000});
+        int cursor = c.cursor;
+        int start = -1;
+        int end = -1;
+        std::vector<std::string> windows;
+        bool done = false;
+        while (!done && windows.size() < 100) {
+            done = HDEWriter::NextAttendanceWindow(cursor, c.schoolStart, start, end, c.schoolEnd);
+            windows.push_back(Iso(start) + ".." + Iso(end));
+        }
+        EXPECT_EQ(windows, c.windows);
+    }
+    ResetClock();
+}
+
+TEST(AttendanceWindow, WithoutAnyDateTheFirstWindowIsOpenAtItsStart) {
+    setNowOverride(XDateTime{Day(20, 9, 2026), 0});
+    int cursor = -1;
+    int start = 7;
+    int end = -1;
+    EXPECT_FALSE(HDEWriter::NextAttendanceWindow(cursor, -1, start, end, -1));
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(end, 5);
+    EXPECT_FALSE(HDEWriter::NextAttendanceWindow(cursor, -1, start, end, -1));
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 11);
+    ResetClock();
+}
+
+// --- The cache and the header mapping ------------------------------------------
+
+class AttendanceCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        ASSERT_TRUE(writer.SetHDEFolder(temp.path() + "/import"));
+        SetClock(20, 9, 2026, 10, 0, 0);
+    }
+    void TearDown() override { ResetClock(); }
+
+    //! Starts DAILY_ATT or PERIOD_ATT with one output column per header name,
+    //! each returning the record's field at the same position.
+    void StartTable(const char* table, const std::vector<const char*>& headerNames) {
+        writer.StartAttTable(table);
+        for (size_t i = 0; i < headerNames.size(); ++i) {
+            writer.AddHeaderField(headerNames[i]);
+            writer.AddExportColumn(nullptr, "", writer.FieldValue(static_cast<int>(i)));
+        }
+    }
+
+    //! The rows of the cache table as "stdkey|attdate|key|header|newcode|oldcode|excused|absent".
+    std::vector<std::string> CacheRows(const char* table) {
+        sqlite::Query query(writer.cache);
+        const std::string key = HDEWriter::CacheKeyColumn(table);
+        query.Prepare(("SELECT stdkey, attdate, " + key +
+                       ", header, newcode, IFNULL(oldcode, 'NULL'), excused, absent, reason FROM " +
+                       table + " ORDER BY stdkey, attdate, " + key)
+                          .c_str());
+        std::vector<std::string> rows;
+        while (query.Step()) {
+            std::string row;
+            for (int i = 0; i < query.ColumnCount(); ++i) {
+                const char* text = query.StringColumn(i);
+                row += (i ? "|" : "") + std::string(text ? text : "");
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    QTemporaryDir temp;
+    TestWriter writer;
+};
+
+TEST_F(AttendanceCache, RecordsBecomeRowsWithTheirValuesIntact) {
+    StartTable("DAILY_ATT", {"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef",
+                             "AttAttReasonRef", "AttExcAbs"});
+    writer.rows = {
+        {"O'Neil", "09/14/2026", "Day", "A", "it's flu", "1"},
+        {"S2", "09/15/2026", "Day", "", "", ""},
+    };
+    writer.WriteAttendanceTable(Day(1, 9, 2026), Day(30, 6, 2027));
+
+    // The quote stays; a record without a code creates no row.
+    EXPECT_EQ(
+        CacheRows("DAILY_ATT"),
+        std::vector<std::string>{"O'Neil|2026-09-14|Day|AttTimeFrameRef|A|NULL|Y|1|it's flu"});
+    // Windows 1-7, 7-13, 13-19, 19-20 September: one query each.
+    EXPECT_EQ(writer.openTableCalls, 4);
+
+    // Read again with the code removed: the row is kept with an empty code.
+    writer.rows = {{"O'Neil", "09/14/2026", "Day", "", "", "0"}};
+    writer.WriteAttendanceTable(Day(1, 9, 2026), Day(30, 6, 2027));
+    EXPECT_EQ(CacheRows("DAILY_ATT"),
+              std::vector<std::string>{"O'Neil|2026-09-14|Day|AttTimeFrameRef||NULL|N|0|it's flu"});
+}
+
+TEST_F(AttendanceCache, RangeColumnsWriteOneRowPerPeriod) {
+    StartTable("PERIOD_ATT",
+               {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"});
+    writer.rows = {
+        {"S1", "09/14/2026", "2", "4", "T"},
+        {"S2", "09/14/2026", "4", "2", "T"},
+    };
+    writer.WriteAttendanceTable(Day(1, 9, 2026), -1);
+    EXPECT_EQ(CacheRows("PERIOD_ATT"), (std::vector<std::string>{
+                                           "S1|2026-09-14|2|AttPerRef|T|NULL|||",
+                                           "S1|2026-09-14|3|AttPerRef|T|NULL|||",
+                                           "S1|2026-09-14|4|AttPerRef|T|NULL|||",
+                                       }));
+    ASSERT_EQ(writer.periodHeaderNames.count(), 1);
+    EXPECT_STREQ(writer.periodHeaderNames.at(0)->c_str(), "AttPerRef");
+
+    // A range that is not numeric stops the table; rows read before it stay.
+    writer.rows = {{"S3", "09/15/2026", "1", "1", "T"}, {"S4", "09/15/2026", "A", "4", "T"}};
+    try {
+        writer.WriteAttendanceTable(Day(1, 9, 2026), -1);
+        FAIL() << "a non-numeric range was accepted";
+    } catch (const XException& e) {
+        EXPECT_STREQ(e.what(),
+                     "SQLite Attendance: Unsupported header: AttPerRef, cannot continue.");
+    }
+    EXPECT_EQ(CacheRows("PERIOD_ATT").size(), 4u);
+    EXPECT_TRUE(writer.Logged("Write Attendance Table: Failed with Error.  Cleaning up."));
+}
+
+TEST_F(AttendanceCache, HeaderMappingGivesAtMostOneWarningPerWriter) {
+    struct Case {
+        const char* header;
+        const char* value;
+        //! Expected "key|header|excused|absent" of the row for student S1.
+        const char* row;
+    };
+    const Case cases[] = {
+        {"AttSecRef", "SEC-7", "SEC-7|AttSecRef||"},
+        {"ATTTIMESLOT", "3", "3|ATTTIMESLOT||"},
+        {"AttExcAbs", "0", "||N|0"},
+        {"AttExcAbs", "", "|||"},
+        {"AttUnexcAbs", "0", "||Y|0"},
+        {"AttUnexcAbs", "1", "||N|1"},
+        {"AttExcTardy", "2", "||Y|"},
+        {"AttWhatever", "x", "|||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + "=" + c.value);
+        TestWriter fresh;
+        ASSERT_TRUE(fresh.SetHDEFolder(temp.path() + "/mapping/" + c.header + c.value));
+        fresh.StartAttTable("PERIOD_ATT");
+        const char* names[] = {"AttStdRef", "AttDate", "AttAttCodeRef", c.header};
+        for (int i = 0; i < 4; ++i) {
+            fresh.AddHeaderField(names[i]);
+            fresh.AddExportColumn(nullptr, "", fresh.FieldValue(i));
+        }
+        fresh.rows = {{"S1", "09/14/2026", "A", c.value}};
+        fresh.WriteAttendanceTable(Day(14, 9, 2026), -1);
+
+        sqlite::Query query(fresh.cache);
+        query.Prepare("SELECT perkey || '|' || header || '|' || excused || '|' || absent "
+                      "FROM PERIOD_ATT");
+        ASSERT_TRUE(query.Step());
+        EXPECT_STREQ(query.StringColumn(0), c.row);
+    }
+
+    // Two unsupported columns and an untested one: only the first is warned about.
+    StartTable("DAILY_ATT", {"AttStdRef", "AttDate", "AttFoo", "AttBar", "AttDiscipline"});
+    writer.rows = {{"S1", "09/14/2026", "1", "2", "3"}, {"S2", "09/14/2026", "1", "2", "3"}};
+    writer.WriteAttendanceTable(Day(14, 9, 2026), -1);
+    writer.WriteAttendanceTable(Day(14, 9, 2026), -1);
+    EXPECT_EQ(writer.Messages(4),
+              std::vector<QString>{"SQLite Attendance: Unsupported header: AttFoo, skipping."});
+}
+
+TEST_F(AttendanceCache, ReReadStartsAtTheUpdateDateMinusTheOverlap) {
+    struct Case {
+        const char* overlap;
+        const char* expectedStart;
+    };
+    const Case cases[] = {{"", "09/26/2026"}, {"0", "10/10/2026"}, {"3 days", "10/07/2026"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("overlap '") + c.overlap + "'");
+        TestWriter fresh;
+        const QString folder = temp.path() + "/overlap" + c.overlap;
+        ASSERT_TRUE(fresh.SetHDEFolder(folder));
+        std::string state = "<SchoolConfig>\r\n<UpdateDate UpdateDateValue=\"10-Oct-2026\"/>\r\n";
+        if (*c.overlap)
+            state += std::string("<OverlapInDays OverlapValue=\"") + c.overlap + "\"/>\r\n";
+        state += "</SchoolConfig>\r\n";
+        WriteBytes(folder + "/SchoolConfig.xml", state);
+        fresh.StartAttTable("DAILY_ATT");
+        EXPECT_EQ(formatDate(fresh.updateDate, "mm/dd/yyyy"), XString(c.expectedStart));
+    }
+}
+
+// --- Update files ---------------------------------------------------------------------
+
+TEST_F(AttendanceCache, UpdateFilesOfTheSameSecondNeverReplaceEachOther) {
+    SetClock(5, 1, 2027, 9, 7, 3);
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        XTextFile file('\t');
+        writer.StartUpdate(file);
+        file.writeText(XString("run ") + XString(i) + "\r\n");
+        writer.FinishUpdate();
+    }
+    const QDir folder(temp.path() + "/import");
+    names = folder.entryList({"*.HDU*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(names, (QStringList{"Update 20270105090703.HDU", "Update 20270105090704.HDU",
+                                  "Update 20270105090705.HDU"}));
+    for (int i = 0; i < names.size(); ++i) {
+        const std::string content = ReadBytes(folder.filePath(names[i]));
+        EXPECT_NE(content.find("run " + std::to_string(i)), std::string::npos) << i;
+        EXPECT_NE(content.find("#pragma update \"2027010509070" + std::to_string(3 + i) + "\""),
+                  std::string::npos);
+    }
+}
+
+TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
+    StartTable("DAILY_ATT", {"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef"});
+    writer.rows = {{"S1", "09/14/2026", "Day", "A"}};
+    writer.WriteAttendanceTable(Day(14, 9, 2026), -1);
+    // A row of a source without a time-frame column has an empty header.
+    writer.UpdateAttendanceRow("", "DAILY_ATT", "S2", Day(14, 9, 2026), "", "T", "", "", "", "", "",
+                               "");
+
+    // An update file that is abandoned (a failed or killed run) marks nothing
+    // and never takes an update file's name.
+    {
+        XTextFile file('\t');
+        writer.StartUpdate(file);
+        writer.NoteAttendanceSent("DAILY_ATT", "S1", "2026-09-14", "Day", "A", "AttTimeFrameRef",
+                                  true);
+        writer.NoteAttendanceSent("DAILY_ATT", "S2", "2026-09-14", "", "T", "AttTimeFrameRef",
+                                  true);
+        EXPECT_TRUE(CacheRows("DAILY_ATT")[0].find("|NULL|") != std::string::npos);
+        writer.updateFile = nullptr;
+        writer.FinishUpdate();
+        file.close();
+    }
+    EXPECT_EQ(writer.PendingAttendanceMarks(), 0);
+    EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
+                                          "S1|2026-09-14|Day|AttTimeFrameRef|A|NULL|||",
+                                          "S2|2026-09-14|||T|NULL|||",
+                                      }));
+
+    // A completed file marks its rows; the half-written one is cleared away.
+    XTextFile file('\t');
+    writer.StartUpdate(file);
+    writer.NoteAttendanceSent("DAILY_ATT", "S1", "2026-09-14", "Day", "A", "AttTimeFrameRef", true);
+    writer.NoteAttendanceSent("DAILY_ATT", "S2", "2026-09-14", "", "T", "AttTimeFrameRef", true);
+    writer.FinishUpdate();
+    EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
+                                          "S1|2026-09-14|Day|AttTimeFrameRef|A|A|||",
+                                          "S2|2026-09-14|||T|T|||",
+                                      }));
+    const QStringList files =
+        QDir(temp.path() + "/import").entryList({"Update*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.value(0).endsWith(".HDU"));
+}
+
+TEST_F(AttendanceCache, CacheMaintenance) {
+    ASSERT_TRUE(writer.SetAttendanceDatabase(writer.hdeFolder));
+    EXPECT_TRUE(writer.CreateCacheTable("DAILY_ATT"));
+    EXPECT_EQ(writer.UpdateAttendanceRow("AttTimeFrameRef", "DAILY_ATT", "S1", Day(2, 9, 2026),
+                                         "Day", "A", "", "", "", "", "", ""),
+              1);
+    EXPECT_EQ(writer.UpdateAttendanceRow("AttTimeFrameRef", "DAILY_ATT", "S1", Day(9, 9, 2026),
+                                         "Day", "A", "", "", "", "", "", ""),
+              1);
+    // An existing table is kept with its rows.
+    EXPECT_FALSE(writer.CreateCacheTable("DAILY_ATT"));
+    EXPECT_TRUE(writer.CacheTableExists(writer.cache, "DAILY_ATT"));
+    EXPECT_FALSE(writer.CacheTableExists(writer.cache, "PERIOD_ATT"));
+
+    writer.BlankNewCodeInSQLiteDB("DAILY_ATT", Day(5, 9, 2026));
+    EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
+                                          "S1|2026-09-02|Day|AttTimeFrameRef|A|NULL|||",
+                                          "S1|2026-09-09|Day|AttTimeFrameRef||NULL|||",
+                                      }));
+    writer.BlankNewCodeInSQLiteDB("DAILY_ATT", -1);
+    EXPECT_EQ(CacheRows("DAILY_ATT")[0], "S1|2026-09-02|Day|AttTimeFrameRef||NULL|||");
+
+    // Without UPDATECONFIG the table may be dropped; deleting the database
+    // closes it first.
+    writer.DropCacheTable("DAILY_ATT");
+    EXPECT_FALSE(writer.CacheTableExists(writer.cache, "DAILY_ATT"));
+    writer.DeleteCacheDatabase();
+    EXPECT_FALSE(writer.cache.IsOpen());
+    EXPECT_FALSE(QFile::exists(temp.path() + "/import/Attendance/Attendance.db"));
+}
+
+} // namespace
