@@ -371,13 +371,16 @@ TEST_F(AdoRecordsetIntegration, LongValuesReadWholeAndInChunks) {
 class ThrowawayServer {
 public:
     ThrowawayServer() {
+        script_ = TestDatabase::SourceDir() + "/scripts/mariadb.sh";
         char folder[] = "/tmp/dax-lost.XXXXXX";
         if (mkdtemp(folder) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         dir_ = folder;
-        script_ = TestDatabase::SourceDir() + "/scripts/mariadb.sh";
-        if (std::system((script_ + " start " + dir_ + " >/dev/null").c_str()) != 0)
+        if (std::system((script_ + " start " + dir_ + " >/dev/null").c_str()) != 0) {
+            std::system((script_ + " stop " + dir_).c_str());
+            std::filesystem::remove_all(dir_);
             throw std::runtime_error("cannot start a second server in " + dir_);
+        }
         dsn_ = "DaxLost_" + std::to_string(getpid());
         std::ofstream ini(TestDatabase::RequireEnv("ODBCINI"), std::ios::app);
         ini << "\n[" << dsn_ << "]\nDriver=MariaDB Unicode\nSocket=" << dir_

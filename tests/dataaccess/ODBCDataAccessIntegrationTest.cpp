@@ -305,10 +305,19 @@ TEST_F(ODBCDataAccessIntegration, EmptyResultAndRejectedQuery) {
 
 TEST(ODBCDataAccessLostConnectionIntegration, StoppedServerGivesAnExceptionNotACrash) {
     TestDatabase::Get();
+    const std::string script = TestDatabase::SourceDir() + "/scripts/mariadb.sh";
     char folder[] = "/tmp/dax-lost.XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string dir = folder;
-    const std::string script = TestDatabase::SourceDir() + "/scripts/mariadb.sh";
+    // The folder (and the server, if it started) go whatever the test's outcome.
+    struct Cleanup {
+        std::string script;
+        std::string dir;
+        ~Cleanup() {
+            std::system((script + " stop " + dir).c_str());
+            std::filesystem::remove_all(dir);
+        }
+    } cleanup{script, dir};
     ASSERT_EQ(std::system((script + " start " + dir + " >/dev/null").c_str()), 0);
     const std::string dsn = "DaxLostAccess_" + std::to_string(getpid());
     {
@@ -331,7 +340,6 @@ TEST(ODBCDataAccessLostConnectionIntegration, StoppedServerGivesAnExceptionNotAC
     access.AddField(access.AddTable("Student", "Student", "", false), "x", false);
     EXPECT_THROW(access.OpenTable(true), XException);
     EXPECT_FALSE(access.SaidAnywhere("admin-Pw1"));
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
