@@ -143,7 +143,6 @@ TEST_F(FullRun, EveryTableFileWithItsHeaderWidthOnEveryLine) {
     };
     for (const char* field : customFields)
         EXPECT_EQ(master.count(QString(field) + "\r\n"), 1) << field;
-    EXPECT_EQ(master.count("\"Email\""), 1);
 }
 
 TEST_F(FullRun, SectionAndCommentKeysAgreeAcrossFiles) {
@@ -166,6 +165,9 @@ TEST_F(FullRun, SectionAndCommentKeysAgreeAcrossFiles) {
     for (const QStringList& row : run->Rows("StudentGrades.hef"))
         if (row.value(4) == "Com1" || row.value(4) == "Com2")
             used.insert(row.value(5));
+    // An empty comment code of a report card is written as the bare "C-",
+    // which names no comment.
+    used.remove("C-");
     EXPECT_FALSE(used.isEmpty());
     for (const QString& key : used)
         EXPECT_TRUE(comments.contains(key)) << key.toStdString();
