@@ -1,0 +1,382 @@
+// Incremental attendance end to end: the bridge's run command against a copy
+// of the sample school, with the clock moved by faketime, reading attendance
+// into the cache and sending only what changed as update files.
+#include "BridgeHarness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+using namespace harness;
+
+namespace {
+
+//! Attendance lines as "student|date|key|code", ordered for readable failures.
+using AttRows = std::set<std::string>;
+
+//! The rows of the blocks of an update file, by block title.
+struct UpdateFile {
+    QString name;
+    bool complete = false;
+    QMap<QString, QList<QStringList>> blocks;
+    QMap<QString, QStringList> columns;
+
+    //! "student|date|key|code" of every row of every block titled title.
+    AttRows Rows(const QString& title) const {
+        AttRows rows;
+        for (const QStringList& row : blocks.value(title))
+            rows.insert(QStringList{row.value(0), row.value(1), row.value(2), row.value(3)}
+                            .join('|')
+                            .toStdString());
+        return rows;
+    }
+    int Count(const QString& title) const { return blocks.value(title).size(); }
+};
+
+//! The rows missing from got and the rows got has in excess of want.
+std::string Difference(const AttRows& got, const AttRows& want) {
+    std::string text = "missing:";
+    for (const std::string& row : want) {
+        if (!got.count(row))
+            text += " " + row;
+    }
+    text += "; unexpected:";
+    for (const std::string& row : got) {
+        if (!want.count(row))
+            text += " " + row;
+    }
+    return text;
+}
+
+#define EXPECT_ROWS(got, want)                                                                     \
+    do {                                                                                           \
+        const AttRows gotRows = (got);                                                             \
+        const AttRows wantRows = (want);                                                           \
+        EXPECT_TRUE(gotRows == wantRows) << Difference(gotRows, wantRows);                         \
+    } while (false)
+
+UpdateFile ReadUpdateFile(const QString& path) {
+    UpdateFile file;
+    file.name = QFileInfo(path).fileName();
+    QStringList lines = FileRows(path);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    QString title;
+    bool inBlock = false;
+    bool columnLine = false;
+    for (const QString& line : lines) {
+        if (line.startsWith("// Cached ")) {
+            title = line.mid(3);
+            inBlock = true;
+            columnLine = true;
+            file.blocks[title];
+            continue;
+        }
+        if (!inBlock)
+            continue;
+        if (columnLine) {
+            file.columns[title] = line.split('\t');
+            columnLine = false;
+        } else if (line == "*") {
+            inBlock = false;
+        } else {
+            file.blocks[title].append(line.split('\t'));
+        }
+    }
+    file.complete = !lines.isEmpty() && lines.last().startsWith("//  Difference: ");
+    return file;
+}
+
+class AttendanceRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(HaveServer());
+        ASSERT_TRUE(temp.isValid());
+        year = SchoolYear();
+    }
+    void TearDown() override {
+        if (!database.isEmpty())
+            DropDatabase(database);
+    }
+
+    void Load(const QString& name, const QString& dataSource) {
+        database = name;
+        dsn = dataSource;
+        DropDatabase(database);
+        ASSERT_TRUE(LoadSchoolCopy(database, dsn));
+    }
+
+    QString ImportFolder() const { return temp.path() + "/import"; }
+
+    QStringList RunArgs(const QStringList& extra, const QString& school = "12") const {
+        return QStringList{"run",
+                           "--path=" + ImportFolder(),
+                           "--dsn=" + dsn,
+                           "--user=" + Env("QVX_DB_USER"),
+                           "--pwd=" + Env("QVX_DB_PASSWORD"),
+                           "--school=" + school} +
+               extra;
+    }
+
+    //! The bridge with the clock starting at stamp ("2027-01-05 10:00:00").
+    BridgeResult RunAt(const QString& stamp, const QStringList& extra,
+                       const QString& school = "12") {
+        QProcess process;
+        process.start("faketime",
+                      QStringList{"-f", "@" + stamp, Env("QVX_BRIDGE")} + RunArgs(extra, school));
+        BridgeResult result;
+        if (!process.waitForFinished(300000)) {
+            ADD_FAILURE() << "the bridge did not finish";
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QStringList UpdateFileNames() const {
+        return QDir(ImportFolder()).entryList({"*.HDU"}, QDir::Files, QDir::Name);
+    }
+    QStringList PartFiles() const {
+        return QDir(ImportFolder()).entryList({"*.part"}, QDir::Files, QDir::Name);
+    }
+
+    //! The update file a run added; fails unless it added exactly one.
+    UpdateFile NewUpdateFile(QStringList& seen) {
+        const QStringList now = UpdateFileNames();
+        QStringList added;
+        for (const QString& name : now) {
+            if (!seen.contains(name))
+                added.append(name);
+        }
+        seen = now;
+        EXPECT_EQ(added.size(), 1) << added.join(", ").toStdString();
+        if (added.isEmpty())
+            return UpdateFile();
+        UpdateFile file = ReadUpdateFile(ImportFolder() + "/" + added.first());
+        EXPECT_TRUE(file.complete) << file.name.toStdString();
+        return file;
+    }
+
+    //! "student|mm/dd/yyyy|key|code" of the attendance of the active
+    //! students on or before lastDay (yyyy-mm-dd) as Quorvex holds it.
+    AttRows Expected(const QString& table, const QString& keyExpression, const QString& lastDay) {
+        const QStringList lines =
+            Sql(database, QString("SELECT CONCAT_WS('|', a.SystemID, DATE_FORMAT(STR_TO_DATE("
+                                  "a.CalDate, '%m/%d/%Y'), '%m/%d/%Y'), %1, a.AttID) FROM %2%3 a "
+                                  "JOIN Student%3 s ON s.SystemID = a.SystemID WHERE s.IsActive = "
+                                  "'true' AND STR_TO_DATE(a.CalDate, '%m/%d/%Y') <= '%4'")
+                              .arg(keyExpression, table, year, lastDay));
+        AttRows rows;
+        for (const QString& line : lines)
+            rows.insert(line.toStdString());
+        return rows;
+    }
+    AttRows ExpectedDaily(const QString& lastDay) { return Expected("DailyAtt", "'Day'", lastDay); }
+    AttRows ExpectedPeriod(const QString& lastDay) {
+        return Expected("ClassAtt", "a.Period", lastDay);
+    }
+
+    bool Exec(const QString& statements) {
+        QString error;
+        QString text = statements;
+        text.replace("{Y}", year);
+        const bool ok = harness::Exec(database, text, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+    QString First(const QString& query) {
+        QString text = query;
+        text.replace("{Y}", year);
+        return Sql(database, text).value(0);
+    }
+
+    QTemporaryDir temp;
+    QString year;
+    QString database;
+    QString dsn;
+};
+
+const char* const Daily = "Cached Daily Attendance";
+const char* const Period = "Cached Period Attendance";
+
+TEST_F(AttendanceRun, OnlyWhatChangedIsSentAndEveryRowArrives) {
+    Load("qvx_att_story", "QvxAttStory");
+    const QString student = First("SELECT SystemID FROM Student{Y} WHERE IsActive = 'true' "
+                                  "ORDER BY SystemID LIMIT 1");
+    const QStringList codes =
+        Sql(database, "SELECT AttID FROM AttCat" + year + " ORDER BY AttID LIMIT 2");
+    ASSERT_EQ(codes.size(), 2);
+    const QString a = codes[0];
+    const QString b = codes[1];
+    // Rows around the year end, one with an unpadded date, and a period row.
+    ASSERT_TRUE(Exec(QString("INSERT INTO DailyAtt{Y} (SystemID, CalDate, AttID) VALUES "
+                             "('%1', '12/30/2026', '%2'), ('%1', '1/2/2027', '%2'), "
+                             "('%1', '01/04/2027', '%2');"
+                             "INSERT INTO ClassAtt{Y} (SystemID, CalDate, Period, AttID) VALUES "
+                             "('%1', '1/4/2027', '3', '%2');")
+                         .arg(student, a)));
+    QStringList seen;
+
+    {
+        SCOPED_TRACE("first run: the tables, then every attendance row");
+        const BridgeResult result = RunAt("2027-01-05 10:00:00", {});
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString() << result.err.toStdString();
+        EXPECT_TRUE(QFile::exists(ImportFolder() + "/Students.hef"));
+        const UpdateFile file = NewUpdateFile(seen);
+        EXPECT_TRUE(
+            QRegularExpression("^Update 20270105100[0-9]{3}\\.HDU$").match(file.name).hasMatch())
+            << file.name.toStdString();
+        const AttRows daily = file.Rows(Daily);
+        EXPECT_EQ(daily, ExpectedDaily("2027-01-05"));
+        EXPECT_ROWS(file.Rows(Period), ExpectedPeriod("2027-01-05"));
+        for (const char* day : {"12/30/2026", "01/02/2027", "01/04/2027"})
+            EXPECT_TRUE(daily.count((student + "|" + day + "|Day|" + a).toStdString())) << day;
+        EXPECT_TRUE(file.Rows(Period).count((student + "|01/04/2027|3|" + a).toStdString()));
+        EXPECT_EQ(file.columns.value(Daily),
+                  (QStringList{"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef",
+                               "AttAttReasonRef", "AttExcused", "AttAbs", "AttTardy", "AttTruant",
+                               "AttDiscipline"}));
+        EXPECT_GT(daily.size(), 100);
+    }
+    {
+        SCOPED_TRACE("second run, nothing changed: nothing is sent");
+        const BridgeResult result = RunAt("2027-01-06 10:00:00", {"--att"});
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        const UpdateFile file = NewUpdateFile(seen);
+        EXPECT_EQ(file.Count(Daily), 0);
+        EXPECT_EQ(file.Count(Period), 0);
+        EXPECT_TRUE(file.blocks.contains(Daily));
+        EXPECT_FALSE(QFile::exists(ImportFolder() + "/Students.hef.new"));
+    }
+    {
+        SCOPED_TRACE("a code changed within the overlap is sent once");
+        ASSERT_TRUE(Exec(QString("UPDATE DailyAtt{Y} SET AttID = '%1' WHERE SystemID = '%2' AND "
+                                 "CalDate = '12/30/2026'")
+                             .arg(b, student)));
+        BridgeResult result = RunAt("2027-01-07 10:00:00", {"--att"});
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        UpdateFile file = NewUpdateFile(seen);
+        EXPECT_EQ(file.Rows(Daily), AttRows{(student + "|12/30/2026|Day|" + b).toStdString()});
+        EXPECT_EQ(file.Count(Period), 0);
+
+        result = RunAt("2027-01-07 11:00:00", {"--att"});
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        file = NewUpdateFile(seen);
+        EXPECT_EQ(file.Count(Daily), 0);
+    }
+    {
+        SCOPED_TRACE("a deleted row is sent with an empty code");
+        ASSERT_TRUE(Exec(QString("DELETE FROM DailyAtt{Y} WHERE SystemID = '%1' AND CalDate = "
+                                 "'1/2/2027'; DELETE FROM ClassAtt{Y} WHERE SystemID = '%1' AND "
+                                 "CalDate = '1/4/2027' AND Period = '3'")
+                             .arg(student)));
+        const BridgeResult result = RunAt("2027-01-08 10:00:00", {"--att"});
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        const UpdateFile file = NewUpdateFile(seen);
+        EXPECT_EQ(file.Rows(Daily), AttRows{(student + "|01/02/2027|Day|").toStdString()});
+        EXPECT_EQ(file.Rows(Period), AttRows{(student + "|01/04/2027|3|").toStdString()});
+    }
+    {
+        SCOPED_TRACE("a changed school starts afresh: old updates go, everything is sent");
+        const BridgeResult result = RunAt("2027-01-08 11:00:00", {"--att"}, "13");
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        EXPECT_EQ(UpdateFileNames().size(), 1) << UpdateFileNames().join(", ").toStdString();
+        seen.clear();
+        const UpdateFile file = NewUpdateFile(seen);
+        EXPECT_ROWS(file.Rows(Daily), ExpectedDaily("2027-01-08"));
+        EXPECT_ROWS(file.Rows(Period), ExpectedPeriod("2027-01-08"));
+        EXPECT_FALSE(file.Rows(Daily).count((student + "|01/02/2027|Day|").toStdString()));
+    }
+    EXPECT_TRUE(PartFiles().isEmpty());
+}
+
+TEST_F(AttendanceRun, UpdatesOfTheSameSecondKeepTheirOwnFiles) {
+    Load("qvx_att_second", "QvxAttSecond");
+    QStringList seen;
+    // A frozen clock: every run starts in the same second.
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.start("faketime",
+                      QStringList{"2027-01-05 10:00:00", Env("QVX_BRIDGE")} + RunArgs({"--att"}));
+        ASSERT_TRUE(process.waitForFinished(300000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
+    }
+    EXPECT_EQ(UpdateFileNames(),
+              (QStringList{"Update 20270105100000.HDU", "Update 20270105100001.HDU",
+                           "Update 20270105100002.HDU"}));
+    // The first holds the school's attendance, and it was not replaced.
+    const UpdateFile first = ReadUpdateFile(ImportFolder() + "/Update 20270105100000.HDU");
+    EXPECT_TRUE(first.complete);
+    EXPECT_ROWS(first.Rows(Daily), ExpectedDaily("2027-01-05"));
+}
+
+TEST_F(AttendanceRun, ARunKilledWhileSendingLosesNothing) {
+    Load("qvx_att_kill", "QvxAttKill");
+    QStringList seen;
+    BridgeResult result = RunAt("2027-01-05 10:00:00", {"--att"});
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    NewUpdateFile(seen);
+
+    // Re-read the whole year from now on, and change every code: every row
+    // is due again, so sending takes a while.
+    const QString state = ImportFolder() + "/SchoolConfig.xml";
+    QString config = ReadFile(state);
+    const QRegularExpression overlap("OverlapValue=\"[^\"]*\"");
+    ASSERT_TRUE(config.contains(overlap));
+    config.replace(overlap, "OverlapValue=\"400\"");
+    QFile out(state);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(config.toLatin1());
+    out.close();
+    ASSERT_TRUE(Exec("UPDATE DailyAtt{Y} SET AttID = AttID + 100; "
+                     "UPDATE ClassAtt{Y} SET AttID = AttID + 100"));
+
+    // Kill the run as soon as its update file holds attendance rows.
+    QProcess process;
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start("faketime", QStringList{"-f", "@2027-01-06 10:00:00", Env("QVX_BRIDGE")} +
+                                  RunArgs({"--att"}));
+    ASSERT_TRUE(process.waitForStarted());
+    bool killed = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!killed && process.state() == QProcess::Running && timer.elapsed() < 120000) {
+        for (const QString& part : PartFiles()) {
+            if (ReadFile(ImportFolder() + "/" + part).contains("// Cached Period Attendance")) {
+                // faketime runs the bridge as its child: kill the whole group.
+                ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+                killed = true;
+                break;
+            }
+        }
+        QThread::usleep(200);
+    }
+    process.waitForFinished();
+    ASSERT_TRUE(killed) << "the run ended before its update file could be seen";
+    ASSERT_EQ(UpdateFileNames(), seen) << "the killed run completed its update file";
+
+    result = RunAt("2027-01-06 11:00:00", {"--att"});
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    const UpdateFile file = NewUpdateFile(seen);
+    EXPECT_ROWS(file.Rows(Daily), ExpectedDaily("2027-01-06"));
+    EXPECT_ROWS(file.Rows(Period), ExpectedPeriod("2027-01-06"));
+    EXPECT_TRUE(PartFiles().isEmpty());
+}
+
+} // namespace
