@@ -7,8 +7,8 @@
 // SchoolConfig.xml with its configuration-change check (StartWriter,
 // SaveBridgeState). It reads the database only through the virtual slots
 // OpenTable ... DataFolder, which the data-access classes implement, and
-// reaches the attendance cache only through the cache hooks, which the cache
-// layer implements.
+// keeps the attendance cache (Attendance/Attendance.db): it reads attendance
+// into it window by window and marks the rows it sent.
 #pragma once
 
 #include "ExportColumn.h"
@@ -154,20 +154,18 @@ public:
     //! Deletes every .hde file of the import folder.
     virtual void DeleteHDEFiles();
 
-    // Attendance cache hooks, implemented by the class that owns the cache.
-    // The writer itself keeps no cache: CheckCacheUpdateDate answers true (as
-    // for a cache without UPDATECONFIG), SetAttendanceDatabase opens nothing
-    // and answers false, DropCacheTable does nothing, and DeleteCacheDatabase
-    // only removes the file; an override that holds the cache open closes it
-    // and then calls HDEWriter::DeleteCacheDatabase.
-    //! False when the element was updated less than 12 hours ago.
+    // Attendance cache maintenance, used when the configuration changes.
+    //! False when the element was updated less than 12 hours ago (per the
+    //! UPDATECONFIG table); true when the cache has no such table.
     virtual bool CheckCacheUpdateDate(const XString& element);
-    //! Opens the cache below folder; false when it could not be opened.
+    //! Opens Attendance/Attendance.db below folder (hdeFolder when folder
+    //! does not exist), creating the folder; the first cache opened stays in
+    //! use. False (logged) when it could not be opened.
     virtual bool SetAttendanceDatabase(const XSpec& folder);
     //! Drops a cache table ("DAILY_ATT" or "PERIOD_ATT").
     virtual void DropCacheTable(const XString& tableName);
-    //! Deletes Attendance/Attendance.db in hdeFolder (a missing file is no
-    //! error; a failure is logged, not raised).
+    //! Closes the cache and deletes Attendance/Attendance.db in hdeFolder (a
+    //! missing file is no error; a failed deletion is logged, not raised).
     virtual void DeleteCacheDatabase();
 
     // --- Attendance cache ---------------------------------------------------------

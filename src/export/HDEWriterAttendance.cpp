@@ -218,10 +218,10 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
 
             FilterAttendance(start, end);
             Log(9, "Write Attendance Table: Done Filtering Attendance");
-            OpenTable(true);
+            const bool opened = OpenTable(true);
             Log(9, "Write Attendance Table: Table Opened");
 
-            for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
+            for (bool more = opened && GetFirstRecord(); more; more = GetNextRecord()) {
                 if (rowFilter && !rowFilter())
                     continue;
                 AttendanceRecord record;
