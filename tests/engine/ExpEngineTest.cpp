@@ -16,13 +16,6 @@ struct FixedDay {
     ~FixedDay() { setNowOverride({}); }
 };
 
-// The engine without the export of cached attendance, which these tests
-// never reach.
-class TestEngine : public ExpEngine {
-public:
-    void ExportCachedAttendance() override {}
-};
-
 } // namespace
 
 TEST(ExpEngine, SchoolYearTurnsOnTheFirstOfJuly) {
@@ -39,7 +32,7 @@ TEST(ExpEngine, SchoolYearTurnsOnTheFirstOfJuly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(formatDate(makeDate(c.day, c.year, c.month)).c_str());
         const FixedDay fixed(makeDate(c.day, c.year, c.month));
-        TestEngine engine;
+        ExpEngine engine;
         EXPECT_EQ(engine.DefaultSchoolYear(), c.schoolYear);
         EXPECT_EQ(engine.SchoolYearStartYear(), c.startYear);
         // Without a data source or folder nothing is tried, but an empty
@@ -78,7 +71,7 @@ TEST(ExpEngine, WeeklyRotationNeedsMondayTuesdayWednesdayFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestEngine engine;
+        ExpEngine engine;
         for (const auto& [key, value] : c.days)
             engine.rotationDays.Add(key, value);
         EXPECT_EQ(engine.IsWeekDayRotation(), c.weekly);
@@ -86,7 +79,7 @@ TEST(ExpEngine, WeeklyRotationNeedsMondayTuesdayWednesdayFirst) {
 }
 
 TEST(ExpEngine, ConnectionStringFollowsTheDetectedType) {
-    TestEngine engine;
+    ExpEngine engine;
     try {
         engine.MakeConnectionString("Student");
         ADD_FAILURE() << "no exception before a database type is set";
@@ -119,7 +112,7 @@ TEST(ExpEngine, AccessDatabasePathKeepsTheDoubledSeparator) {
 }
 
 TEST(ExpEngine, AttendanceWindowReplacesThePreviousOne) {
-    TestEngine engine;
+    ExpEngine engine;
     ODBCTable table("DailyAtt2010", "DailyAtt2010", "att");
     ODBCField changeDate(&table, "CalDate", -1);
     engine.changeDateField = &changeDate;

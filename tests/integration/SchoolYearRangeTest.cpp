@@ -18,13 +18,6 @@ struct FixedDay {
     ~FixedDay() { setNowOverride({}); }
 };
 
-// The engine without the export of cached attendance, which these tests
-// never reach.
-class TestEngine : public ExpEngine {
-public:
-    void ExportCachedAttendance() override {}
-};
-
 // Calendar tables of three school years:
 //   2010: two calendars; the second (read last) ends in term 3.
 //   2011: one calendar without any term dates.
@@ -79,7 +72,7 @@ TEST(SchoolYearRange, ComesFromTheCalendarOfTheSchoolYear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FixedDay fixed(c.today);
-        TestEngine engine;
+        ExpEngine engine;
         ASSERT_TRUE(engine.DetectDatabaseType(dsn.toLatin1().constData(), XSpec(), XSpec(),
                                               Env("QVX_DB_USER").toLatin1().constData(),
                                               Env("QVX_DB_PASSWORD").toLatin1().constData(), ""));
