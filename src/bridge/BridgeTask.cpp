@@ -1,17 +1,18 @@
 // BridgeBase: the export task and the bridge's calls into it.
 //
-// The task is a plain TaskBase until the export engine joins the program:
-// it cannot reach a database, so the connection test and the school list
-// report why in the log and fail, and a run ends "Failed on extraction.".
+// The task of a run is the export engine. The connection test and the
+// school list do not reach the engine yet: they report why in the log and
+// fail.
 #include "BridgeBase.h"
 
 #include <exception>
 
+#include "ExpEngine.h"
 #include "Prefs.h"
 #include "TaskBase.h"
 
 std::unique_ptr<TaskBase> BridgeBase::createTask() {
-    return std::make_unique<TaskBase>();
+    return std::make_unique<ExpEngine>();
 }
 
 bool BridgeBase::testStudentTable(const ConnectionValues&) {

@@ -344,32 +344,38 @@ TEST_F(AttendanceRun, ARunKilledWhileSendingLosesNothing) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(config.toLatin1());
     out.close();
-    ASSERT_TRUE(Exec("UPDATE DailyAtt{Y} SET AttID = AttID + 100; "
-                     "UPDATE ClassAtt{Y} SET AttID = AttID + 100"));
-
-    // Kill the run as soon as its update file holds attendance rows.
-    QProcess process;
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start("faketime", QStringList{"-f", "@2027-01-06 10:00:00", Env("QVX_BRIDGE")} +
-                                  RunArgs({"--att"}));
-    ASSERT_TRUE(process.waitForStarted());
-    bool killed = false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!killed && process.state() == QProcess::Running && timer.elapsed() < 120000) {
-        for (const QString& part : PartFiles()) {
-            if (ReadFile(ImportFolder() + "/" + part).contains("// Cached Period Attendance")) {
-                // faketime runs the bridge as its child: kill the whole group.
-                ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
-                killed = true;
-                break;
+    // Kill a run as soon as its update file holds attendance rows. Should a
+    // run complete its file before the kill lands, its rows were sent, and
+    // the next try changes every code again.
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+        ASSERT_TRUE(Exec("UPDATE DailyAtt{Y} SET AttID = AttID + 100; "
+                         "UPDATE ClassAtt{Y} SET AttID = AttID + 100"));
+        QProcess process;
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.start("faketime", QStringList{"-f", "@2027-01-06 10:00:00", Env("QVX_BRIDGE")} +
+                                      RunArgs({"--att"}));
+        ASSERT_TRUE(process.waitForStarted());
+        bool killed = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (!killed && process.state() == QProcess::Running && timer.elapsed() < 120000) {
+            for (const QString& part : PartFiles()) {
+                if (ReadFile(ImportFolder() + "/" + part).contains("// Cached Period Attendance")) {
+                    // faketime runs the bridge as its child: kill the whole group.
+                    ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+                    killed = true;
+                    break;
+                }
             }
+            QThread::usleep(200);
         }
-        QThread::usleep(200);
+        process.waitForFinished();
+        interrupted = killed && UpdateFileNames() == seen;
+        seen = UpdateFileNames();
     }
-    process.waitForFinished();
-    ASSERT_TRUE(killed) << "the run ended before its update file could be seen";
-    ASSERT_EQ(UpdateFileNames(), seen) << "the killed run completed its update file";
+    ASSERT_TRUE(interrupted) << "no run could be killed before it completed its update file";
+    EXPECT_FALSE(PartFiles().isEmpty());
 
     result = RunAt("2027-01-06 11:00:00", {"--att"});
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
