@@ -145,6 +145,10 @@ struct RotationCase {
     bool weekly;
 };
 
+void PrintTo(const RotationCase& rotation, std::ostream* out) {
+    *out << rotation.name;
+}
+
 class CalendarRotation : public SchedulingExportBase,
                          public ::testing::TestWithParam<RotationCase> {
 protected:
