@@ -100,8 +100,7 @@ bool ExpEngine::RunTask(QMap<QString, QString> runParams, int flags) {
 void ExpEngine::RunTableExports() {
     // The order is the importer's: the calendar and scheduling tables first,
     // then students and what hangs off them, health, discipline, staff and
-    // the attendance codes. Each export is one entry; the exports that are
-    // not part of this engine yet take their places in this list.
+    // the attendance codes. Each export is one entry.
     static constexpr void (ExpEngine::*exports[])() = {
         &ExpEngine::ExportCalendar,           // Calendar.hef
         &ExpEngine::ExportDays,               // Days.hef
