@@ -326,6 +326,19 @@ TEST_F(AttendanceRun, UpdatesOfTheSameSecondKeepTheirOwnFiles) {
     EXPECT_ROWS(first.Rows(Daily), ExpectedDaily("2027-01-05"));
 }
 
+TEST_F(AttendanceRun, AYearWithoutPeriodAttendanceStillSendsItsDailyAttendance) {
+    Load("qvx_att_noclass", "QvxAttNoClass");
+    ASSERT_TRUE(Exec("DROP TABLE ClassAtt{Y}"));
+    QStringList seen;
+    const BridgeResult result = RunAt("2027-01-05 10:00:00", {"--att"});
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    const UpdateFile file = NewUpdateFile(seen);
+    EXPECT_ROWS(file.Rows(Daily), ExpectedDaily("2027-01-05"));
+    // The period block is there, for the default header name, and empty.
+    EXPECT_EQ(file.columns.value(Period).value(2), "AttPerRef");
+    EXPECT_EQ(file.Count(Period), 0);
+}
+
 TEST_F(AttendanceRun, ARunKilledWhileSendingLosesNothing) {
     Load("qvx_att_kill", "QvxAttKill");
     QStringList seen;
