@@ -367,6 +367,85 @@ TEST_F(AdoRecordsetIntegration, LongValuesReadWholeAndInChunks) {
     EXPECT_EQ(gathered.size(), 100000u);
 }
 
+// Text is read on several paths: bound to a buffer filled by the fetch, read
+// with SQLGetData when it does not fit that buffer (1024 bytes) or its column
+// is long, and, where the driver's narrow text is not exact UTF-8 (a
+// connection whose results are utf8mb3 cannot carry U+1F600), as UTF-16 from
+// the driver. Every path must give the same values, whole, with NULL apart
+// from empty.
+TEST_F(AdoRecordsetIntegration, TextArrivesWholeOnEveryReadingPath) {
+    const struct {
+        const char* type;
+        const char* literal;
+        std::string expected; // UTF-8; "NULL" for NULL
+    } cases[] = {
+        {"VARCHAR(10)", "''", ""},
+        {"VARCHAR(10)", "NULL", "NULL"},
+        {"VARCHAR(10)", "'Müller € 😀'", "Müller € 😀"},
+        {"VARCHAR(3)", "'😀😀😀'", "😀😀😀"}, // fills its bound buffer exactly
+        {"CHAR(4)", "'ab'", "ab"},
+        {"VARCHAR(2000)", "REPEAT('a', 1023)", std::string(1023, 'a')},
+        {"VARCHAR(2000)", "REPEAT('a', 1024)", std::string(1024, 'a')},
+        {"VARCHAR(2000)", "REPEAT('a', 1025)", std::string(1025, 'a')},
+        // A two-byte character across the end of the bound buffer.
+        {"VARCHAR(2000)", "CONCAT('a', REPEAT('é', 600))",
+         "a" +
+             [] {
+                 std::string e;
+                 for (int k = 0; k < 600; ++k)
+                     e += "é";
+                 return e;
+             }()},
+        {"VARCHAR(2000)", "NULL", "NULL"},
+        // A four-byte character across the first chunk of SQLGetData.
+        {"TEXT", "CONCAT(REPEAT('a', 511), '😀')", std::string(511, 'a') + "😀"},
+        {"TEXT", "''", ""},
+        {"TEXT", "NULL", "NULL"},
+    };
+    std::string create = "CREATE TABLE texts (";
+    std::string insert = "INSERT INTO texts VALUES (";
+    int i = 0;
+    for (const auto& c : cases) {
+        create += std::string(i ? ", " : "") + "c" + std::to_string(i) + " " + c.type;
+        insert += std::string(i ? ", " : "") + c.literal;
+        ++i;
+    }
+    db->Execute(create + ") CHARACTER SET utf8mb4;\n" + insert + "), (" +
+                std::string(insert.begin() + insert.find('(') + 1, insert.end()) + ");\n");
+
+    for (const char* charset : {"", "CHARSET=utf8mb3;"}) {
+        SCOPED_TRACE(charset);
+        AdoConnection connection;
+        connection.Open(db->ReaderConnectionString() + charset);
+        for (AdoCursorType type : {adOpenStatic, adOpenForwardOnly}) {
+            SCOPED_TRACE(type);
+            AdoRecordset records;
+            records.Open("SELECT * FROM texts", connection, type);
+            int row = 0;
+            for (; !records.IsEOF(); records.MoveNext(), ++row) {
+                i = 0;
+                for (const auto& c : cases) {
+                    SCOPED_TRACE(std::string(c.type) + " " + c.literal);
+                    std::string expected = c.expected;
+                    for (std::size_t at;
+                         *charset && (at = expected.find("😀")) != std::string::npos;)
+                        expected.replace(at, 4, "?");
+                    const AdoVariant value = records.Field(i++).Value();
+                    if (expected == "NULL") {
+                        EXPECT_EQ(value.vt, VT_NULL);
+                        continue;
+                    }
+                    ASSERT_EQ(value.vt, VT_BSTR);
+                    EXPECT_EQ(AdoText::Utf16ToUtf8(value.bstrVal), expected);
+                    EXPECT_EQ(records.Field(i - 1).ActualSize(),
+                              static_cast<long>(AdoText::Utf8ToUtf16(expected).size() * 2));
+                }
+            }
+            EXPECT_EQ(row, 2);
+        }
+    }
+}
+
 // A second, throwaway server that the test may stop while connected to it.
 class ThrowawayServer {
 public:

@@ -35,4 +35,23 @@ TEST(AdoText, InvalidSequencesBecomeReplacementCharacters) {
     EXPECT_EQ(AdoText::Utf16ToUtf8(u"x\xD800y"), "x\xef\xbf\xbdy");
 }
 
+TEST(AdoText, AppendingKeepsWhatWasThere) {
+    // The widest expansions: two units for four bytes, one unit for one bad byte.
+    const struct {
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"", u""},
+        {"😀😀", u"\xD83D\xDE00\xD83D\xDE00"},
+        {"\xff\xfe\x80", u"\xFFFD\xFFFD\xFFFD"},
+        {"é\xf0\x9f\x98", u"é\xFFFD"}, // cut inside the last character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::u16string out = u"ab";
+        AdoText::AppendUtf8ToUtf16(c.utf8, out);
+        EXPECT_EQ(out, u"ab" + c.utf16);
+    }
+}
+
 } // namespace

@@ -16,6 +16,44 @@ void RunQuietly(OdbcConnectionCore& core, const std::string& sql) {
     SQLExecDirectW(statement.Get(), text.data(), SQL_NTS);
 }
 
+// True when the driver gives text as exact UTF-8 through SQL_C_CHAR. The
+// MariaDB and MySQL drivers pass narrow text on as the server sends it, in the
+// connection's result character set, while their conversion to UTF-16 costs an
+// iconv set-up per value. Rather than trust the settings, the answer is read
+// back: a Latin-1 "é" must arrive converted and a character outside the Basic
+// Multilingual Plane must arrive whole (utf8mb4, not the three-byte utf8).
+bool ReadsUtf8Text(OdbcConnectionCore& core) {
+    OdbcHandle statement;
+    if (!OdbcSucceeded(statement.Allocate(SQL_HANDLE_STMT, core.dbc.Get())))
+        return false;
+    std::vector<SQLWCHAR> text = OdbcWide("SELECT CONVERT(X'E9' USING latin1), "
+                                          "CONVERT(X'E282ACF09F9880' USING utf8mb4)");
+    if (!OdbcSucceeded(SQLExecDirectW(statement.Get(), text.data(), SQL_NTS)) ||
+        !OdbcSucceeded(SQLFetch(statement.Get())))
+        return false;
+    const std::string expected[] = {"\xC3\xA9", "\xE2\x82\xAC\xF0\x9F\x98\x80"};
+    for (SQLUSMALLINT column = 1; column <= 2; ++column) {
+        char value[16] = {};
+        SQLLEN indicator = 0;
+        if (!OdbcSucceeded(
+                SQLGetData(statement.Get(), column, SQL_C_CHAR, value, sizeof value, &indicator)) ||
+            indicator != static_cast<SQLLEN>(expected[column - 1].size()) ||
+            expected[column - 1] != value)
+            return false;
+    }
+    return true;
+}
+
+// True when SQLGetData may read any column in any order, bound columns too.
+bool GetsAnyColumn(OdbcConnectionCore& core) {
+    SQLUINTEGER extensions = 0;
+    if (!OdbcSucceeded(SQLGetInfoW(core.dbc.Get(), SQL_GETDATA_EXTENSIONS, &extensions,
+                                   sizeof extensions, nullptr)))
+        return false;
+    const SQLUINTEGER needed = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND;
+    return (extensions & needed) == needed;
+}
+
 // The MariaDB and MySQL drivers accept the read-only access mode and the query
 // time-out but act on neither; the session settings of the server do the same
 // job. Other drivers are left to honour the ODBC attributes themselves.
@@ -102,6 +140,10 @@ void AdoConnection::Open(const std::string& connectionString) {
     core.open = true;
     core.commandTimeout = commandTimeout_;
     ApplyServerSettings(core, mode_ == adModeRead, commandTimeout_);
+    // Drivers that do not understand the statement (it is MySQL's) keep the
+    // wide path.
+    core.utf8Text = ReadsUtf8Text(core);
+    core.getDataAnyColumn = GetsAnyColumn(core);
     core.errors.clear();
 }
 

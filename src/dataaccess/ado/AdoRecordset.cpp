@@ -51,6 +51,7 @@ struct AdoRecordset::Impl {
             return false;
         core->Check(rc, statement, "Could not run the statement");
         std::vector<AdoError> diagnostics;
+        store.SetTextReading(core->utf8Text, core->getDataAnyColumn);
         if (!store.Describe(statement, diagnostics, core->secret)) {
             if (!diagnostics.empty()) {
                 core->errors = diagnostics;

@@ -2,7 +2,9 @@
 #include "AdoRowStore.h"
 
 #include "AdoConnectionString.h"
+#include "AdoText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -171,6 +173,7 @@ bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& d
         diagnostics = statement.Diagnostics(secret);
         return false;
     }
+    std::vector<SQLULEN> sizes;
     for (SQLSMALLINT i = 1; i <= count; ++i) {
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0;
@@ -199,8 +202,45 @@ bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& d
         column.attributes = mapping.attributes | (nullable == SQL_NO_NULLS ? 0 : adFldIsNullable);
         column.timeOfDay = mapping.timeOfDay;
         columns_.push_back(std::move(column));
+        sizes.push_back(size);
     }
+    BindText(statement, sizes);
     return count > 0;
+}
+
+void AdoRowStore::BindText(const OdbcHandle& statement, const std::vector<SQLULEN>& sizes) {
+    // Up to four UTF-8 bytes a character and the terminator. Wider columns get
+    // this much and read their longer values with SQLGetData, so that a few
+    // huge VARCHARs do not blow up the buffer of the row.
+    constexpr std::size_t kMaxBound = 1024;
+    bound_.assign(columns_.size(), Bound{});
+    boundIndicators_.assign(columns_.size(), 0);
+    if (!bindText_)
+        return;
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const AdoColumn& column = columns_[c];
+        if (column.vt != VT_BSTR || (column.attributes & adFldLong) || sizes[c] == 0)
+            continue;
+        const std::size_t size = std::min<std::size_t>(sizes[c], kMaxBound / 4) * 4 + 1;
+        bound_[c] = {total, size};
+        // Keeps every buffer on an 8-byte boundary.
+        total += (size + 7) & ~std::size_t{7};
+    }
+    boundBytes_.assign(total, 0);
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        if (bound_[c].size == 0)
+            continue;
+        const SQLRETURN rc = SQLBindCol(statement.Get(), static_cast<SQLUSMALLINT>(c + 1),
+                                        SQL_C_CHAR, boundBytes_.data() + bound_[c].offset,
+                                        static_cast<SQLLEN>(bound_[c].size), &boundIndicators_[c]);
+        if (!OdbcSucceeded(rc)) {
+            // Not worth failing the statement for: read every column as before.
+            SQLFreeStmt(statement.Get(), SQL_UNBIND);
+            bound_.assign(columns_.size(), Bound{});
+            return;
+        }
+    }
 }
 
 void AdoRowStore::ClearRows() {
@@ -249,30 +289,25 @@ bool AdoRowStore::ConversionFailed(const OdbcHandle& statement, Cell& cell) {
     return false;
 }
 
-bool AdoRowStore::ReadLong(const OdbcHandle& statement, std::size_t column, bool wide, Cell& cell) {
-    // Text starts on an even offset so that its UTF-16 units stay aligned.
-    std::size_t start = bytes_.size() + (bytes_.size() & 1);
-    const std::size_t terminator = wide ? sizeof(SQLWCHAR) : 0;
+AdoRowStore::Read AdoRowStore::ReadChunks(const OdbcHandle& statement, std::size_t column,
+                                          SQLSMALLINT cType, std::size_t terminator,
+                                          std::vector<std::uint8_t>& buffer, std::size_t start,
+                                          std::size_t& length) {
     std::size_t position = start;
     std::size_t chunk = 512;
     bool first = true;
     for (;;) {
-        bytes_.resize(position + chunk);
+        if (buffer.size() < position + chunk)
+            buffer.resize(position + chunk);
         SQLLEN indicator = 0;
-        SQLRETURN rc = SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(column + 1),
-                                  wide ? SQL_C_WCHAR : SQL_C_BINARY, bytes_.data() + position,
-                                  static_cast<SQLLEN>(chunk), &indicator);
+        SQLRETURN rc = SQLGetData(statement.Get(), static_cast<SQLUSMALLINT>(column + 1), cType,
+                                  buffer.data() + position, static_cast<SQLLEN>(chunk), &indicator);
         if (rc == SQL_NO_DATA && !first)
             break;
-        if (!OdbcSucceeded(rc)) {
-            bytes_.resize(start);
-            return ConversionFailed(statement, cell);
-        }
-        if (indicator == SQL_NULL_DATA) {
-            bytes_.resize(start);
-            cell.vt = VT_NULL;
-            return true;
-        }
+        if (!OdbcSucceeded(rc))
+            return Read::Failed;
+        if (indicator == SQL_NULL_DATA)
+            return Read::Null;
         first = false;
         const std::size_t room = chunk - terminator;
         if (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room) {
@@ -286,10 +321,71 @@ bool AdoRowStore::ReadLong(const OdbcHandle& statement, std::size_t column, bool
         position += static_cast<std::size_t>(indicator);
         break;
     }
-    bytes_.resize(position);
+    length = position - start;
+    return Read::Value;
+}
+
+bool AdoRowStore::ReadLong(const OdbcHandle& statement, std::size_t column, bool wide, Cell& cell) {
+    // Text starts on an even offset so that its UTF-16 units stay aligned.
+    const std::size_t start = bytes_.size() + (bytes_.size() & 1);
+    std::size_t length = 0;
+    const Read read = ReadChunks(statement, column, wide ? SQL_C_WCHAR : SQL_C_BINARY,
+                                 wide ? sizeof(SQLWCHAR) : 0, bytes_, start, length);
+    if (read != Read::Value) {
+        bytes_.resize(start);
+        if (read == Read::Null) {
+            cell.vt = VT_NULL;
+            return true;
+        }
+        return ConversionFailed(statement, cell);
+    }
+    bytes_.resize(start + length);
     cell.span.offset = start;
-    cell.span.length = position - start;
+    cell.span.length = length;
     return true;
+}
+
+bool AdoRowStore::ReadUtf8Text(const OdbcHandle& statement, std::size_t column, Cell& cell) {
+    std::size_t length = 0;
+    const Read read = ReadChunks(statement, column, SQL_C_CHAR, 1, utf8_, 0, length);
+    if (read == Read::Null) {
+        cell.vt = VT_NULL;
+        return true;
+    }
+    if (read == Read::Failed)
+        return ConversionFailed(statement, cell);
+    // The chunks were joined as bytes, so a character split between two of
+    // them is whole again before it is decoded.
+    StoreUtf8(utf8_.data(), length, cell);
+    return true;
+}
+
+bool AdoRowStore::ReadBoundText(const OdbcHandle& statement, std::size_t column, Cell& cell) {
+    const SQLLEN indicator = boundIndicators_[column];
+    if (indicator == SQL_NULL_DATA) {
+        cell.vt = VT_NULL;
+        return true;
+    }
+    const Bound& bound = bound_[column];
+    if (indicator < 0 || static_cast<std::size_t>(indicator) >= bound.size)
+        // Truncated (or of unknown length): SQLGetData reads a bound column
+        // from its start, whole.
+        return ReadUtf8Text(statement, column, cell);
+    StoreUtf8(boundBytes_.data() + bound.offset, static_cast<std::size_t>(indicator), cell);
+    return true;
+}
+
+void AdoRowStore::StoreUtf8(const std::uint8_t* utf8, std::size_t length, Cell& cell) {
+    utf16_.clear();
+    AdoText::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8), length),
+                               utf16_);
+    const std::size_t start = bytes_.size() + (bytes_.size() & 1);
+    const std::size_t size = utf16_.size() * sizeof(char16_t);
+    bytes_.resize(start + size);
+    if (size)
+        std::memcpy(bytes_.data() + start, utf16_.data(), size);
+    cell.span.offset = start;
+    cell.span.length = size;
 }
 
 bool AdoRowStore::ReadCell(const OdbcHandle& statement, std::size_t column, Cell& cell) {
@@ -302,7 +398,10 @@ bool AdoRowStore::ReadCell(const OdbcHandle& statement, std::size_t column, Cell
     SQLRETURN rc = SQL_SUCCESS;
     switch (info.vt) {
     case VT_BSTR:
-        return ReadLong(statement, column, true, cell);
+        if (column < bound_.size() && bound_[column].size != 0)
+            return ReadBoundText(statement, column, cell);
+        return utf8Text_ ? ReadUtf8Text(statement, column, cell)
+                         : ReadLong(statement, column, true, cell);
     case VT_BYTE_ARRAY:
         return ReadLong(statement, column, false, cell);
     case VT_UI8:

@@ -6,6 +6,11 @@
 // are held as compact cells, with text (UTF-16) and binary data in one shared
 // byte block, so reading a row costs no allocation per field once the block
 // has grown to the size of the rows.
+//
+// Text reaches the store as UTF-16. Where the driver's narrow text is exact
+// UTF-8 (see SetTextReading) it is fetched narrow and converted here, and text
+// columns of bounded size are bound to buffers that each fetch fills, so that
+// a row of many short strings costs no driver call per field.
 #pragma once
 
 #include "AdoVariant.h"
@@ -41,6 +46,19 @@ public:
 
     //! Drops the rows; the columns stay and the buffers keep their capacity.
     void ClearRows();
+
+    //! How text is read from the next statement described. utf8: the driver's
+    //! narrow text (SQL_C_CHAR) is exactly the UTF-8 form of every text value
+    //! (see AdoConnection), so text is read narrow and converted here, which is
+    //! much cheaper than the driver's own conversion to UTF-16; otherwise text
+    //! is read as SQL_C_WCHAR. bind (only with utf8): the driver lets SQLGetData
+    //! read any column in any order, bound or not, so text columns of bounded
+    //! size are bound once and filled by the fetch itself; a value longer than
+    //! its bound buffer, and every long column, is read with SQLGetData.
+    void SetTextReading(bool utf8, bool bind) {
+        utf8Text_ = utf8;
+        bindText_ = utf8 && bind;
+    }
 
     std::size_t RowCount() const { return rows_; }
     const std::vector<AdoColumn>& Columns() const { return columns_; }
@@ -80,8 +98,26 @@ private:
     // Reads one column of the current row of statement into cell. Returns false
     // on a failure that is not a conversion problem of this value.
     bool ReadCell(const OdbcHandle& statement, std::size_t column, Cell& cell);
-    // Reads a text (wide) or binary value in chunks into the byte block.
+    // The outcome of reading one value with SQLGetData.
+    enum class Read { Value, Null, Failed };
+    // Reads the whole value of column as cType into buffer from start, in
+    // chunks, growing buffer as needed; terminator is the size of the
+    // terminating character the driver adds to text. On Value, length is the
+    // byte length of the value; buffer may be larger.
+    Read ReadChunks(const OdbcHandle& statement, std::size_t column, SQLSMALLINT cType,
+                    std::size_t terminator, std::vector<std::uint8_t>& buffer, std::size_t start,
+                    std::size_t& length);
+    // Reads a text (wide) or binary value into the byte block.
     bool ReadLong(const OdbcHandle& statement, std::size_t column, bool wide, Cell& cell);
+    // Reads a text value as UTF-8 and stores it as UTF-16 in the byte block.
+    bool ReadUtf8Text(const OdbcHandle& statement, std::size_t column, Cell& cell);
+    // Stores the value of a bound text column of the current row, or reads it
+    // with ReadUtf8Text when it did not fit its buffer.
+    bool ReadBoundText(const OdbcHandle& statement, std::size_t column, Cell& cell);
+    // Stores length bytes of UTF-8 text as the UTF-16 value of cell.
+    void StoreUtf8(const std::uint8_t* utf8, std::size_t length, Cell& cell);
+    // Binds the text columns of bounded size of statement (see SetTextReading).
+    void BindText(const OdbcHandle& statement, const std::vector<SQLULEN>& sizes);
     // Sets the status of a cell after a failed read; false when the failure
     // is not about converting this value.
     bool ConversionFailed(const OdbcHandle& statement, Cell& cell);
@@ -90,4 +126,18 @@ private:
     std::vector<Cell> cells_;
     std::vector<std::uint8_t> bytes_;
     std::size_t rows_ = 0;
+    bool utf8Text_ = false;
+    bool bindText_ = false;
+    // Bound text columns: where each one's buffer lies in boundBytes_ (size 0
+    // for a column that is not bound) and the indicators the fetch fills.
+    struct Bound {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::vector<Bound> bound_;
+    std::vector<std::uint8_t> boundBytes_;
+    std::vector<SQLLEN> boundIndicators_;
+    // Scratch buffers of ReadUtf8Text, kept to reuse their capacity.
+    std::vector<std::uint8_t> utf8_;
+    std::u16string utf16_;
 };

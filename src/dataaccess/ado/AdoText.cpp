@@ -21,29 +21,37 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-}
 } // namespace
 
 namespace AdoText {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
-    out.reserve(utf8.size());
+    AppendUtf8ToUtf16(utf8, out);
+    return out;
+}
+
+void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out) {
+    // No character takes more UTF-16 units than UTF-8 bytes, so out is sized
+    // once and trimmed at the end.
+    const std::size_t base = out.size();
+    out.resize(base + utf8.size());
+    char16_t* write = out.data() + base;
+    const auto put = [&write](char32_t c) {
+        if (c < 0x10000) {
+            *write++ = static_cast<char16_t>(c);
+        } else {
+            c -= 0x10000;
+            *write++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *write++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+    };
     std::size_t i = 0;
     const std::size_t n = utf8.size();
     while (i < n) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            out += static_cast<char16_t>(b);
+            *write++ = static_cast<char16_t>(b);
             ++i;
             continue;
         }
@@ -63,13 +71,13 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
             c = b & 0x07;
             minimum = 0x10000;
         } else {
-            AppendUtf16(out, kReplacement);
+            put(kReplacement);
             ++i;
             continue;
         }
         if (i + extra >= n) {
             // Truncated sequence at the end of the text.
-            AppendUtf16(out, kReplacement);
+            put(kReplacement);
             break;
         }
         bool valid = true;
@@ -82,16 +90,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
             c = (c << 6) | (cont & 0x3F);
         }
         if (!valid) {
-            AppendUtf16(out, kReplacement);
+            put(kReplacement);
             ++i;
             continue;
         }
         if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             c = kReplacement;
-        AppendUtf16(out, c);
+        put(c);
         i += extra + 1;
     }
-    return out;
+    out.resize(static_cast<std::size_t>(write - out.data()));
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

@@ -11,6 +11,8 @@
 namespace AdoText {
 //! UTF-8 to UTF-16.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+//! UTF-8 to UTF-16, appended to out (whose capacity is reused).
+void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 //! UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 } // namespace AdoText

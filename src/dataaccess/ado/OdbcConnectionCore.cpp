@@ -12,6 +12,8 @@ void OdbcConnectionCore::Disconnect() {
     dbc.Free();
     env.Free();
     open = false;
+    utf8Text = false;
+    getDataAnyColumn = false;
     secret.clear();
 }
 

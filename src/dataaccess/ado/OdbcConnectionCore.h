@@ -25,6 +25,12 @@ public:
     //! The errors collection: the diagnostics of the last failing call.
     std::vector<AdoError> errors;
     int commandTimeout = 30;
+    //! The driver hands out text as exact UTF-8 through SQL_C_CHAR (see
+    //! AdoRowStore::SetUtf8Text); found out when the connection opens.
+    bool utf8Text = false;
+    //! The driver's SQLGetData reads any column in any order, bound ones too,
+    //! so that text columns may be bound (see AdoRowStore::SetTextReading).
+    bool getDataAnyColumn = false;
 
     //! Frees the statements still registered, then disconnects.
     void Disconnect();
