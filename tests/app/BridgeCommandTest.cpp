@@ -314,9 +314,9 @@ TEST_F(BridgeCommand, schoolListNeedsTheConnection) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.toStdString(),
-              "start_progress\t0\nlog\tError        \tTIME\tBridgeBase::loadSchoolList\tNo "
-              "database access is available to read the school list.\nwarning\tLoading Schools "
-              "Failed\tLoading Schools failed.  Consult the logs to discover what the problem "
+              "start_progress\t0\nlog\tInformational\tTIME\t\tDetecting Database Type\n"
+              "warning\tLoading Schools Failed\tLoading Schools failed.  Consult the logs to "
+              "discover what the problem "
               "is.\nend_progress\n");
     expectStatus(path, "Failed", "Failed retrieving parameters.");
 }
@@ -355,11 +355,11 @@ TEST_F(BridgeCommand, testCommand) {
                  "Group is undefined, there is a problem with the bridge, please report this "
                  "problem to Veltrana Support.");
 
-    // Without database access the connection test fails and says why.
+    // A data source that cannot be opened fails the connection test.
     r = runBridge({"test", "--group=connection", "--dsn=Quorvex", "--user=reader",
                    "--pwdencode=" + kEncodedSecret, "--path=" + path});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.contains("log\tError        \tTIME\tBridgeBase::testStudentTable\t"));
+    EXPECT_TRUE(r.out.contains("log\tInformational\tTIME\t\tDetecting Database Type\n"));
     EXPECT_TRUE(r.out.endsWith("test\tconnection\tfail\tConnection Failed.\nend_progress\n"))
         << r.out.toStdString();
     expectStatus(path, "Failed", "Connection Failed.");

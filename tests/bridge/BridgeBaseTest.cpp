@@ -169,13 +169,12 @@ TEST(BridgeBase, groupTests) {
          "inc_progress\tBeginning test...\n",
          "error\tGroup Undefined\tGroup is undefined, there is a problem with the bridge, please "
          "report this problem to Veltrana Support.\n"},
-        {"connectionWithoutDatabaseAccessFails",
+        {"connectionToAMissingDataSourceFails",
          "connection",
          {{"dsn", "Q"}},
          1,
          "Connection Failed.",
-         "inc_progress\tBeginning test...\nlog\tError        \tTIME\tBridgeBase::testStudentTable"
-         "\tNo database access is available to test the connection.\n"
+         "inc_progress\tBeginning test...\nlog\tInformational\tTIME\t\tDetecting Database Type\n"
          "test\tconnection\tfail\tConnection Failed.\n",
          ""},
         {"relativeDataFolderIsRefused",
@@ -252,8 +251,8 @@ TEST(BridgeBase, schoolListFailureIsAWarning) {
     const Output o = capture([&] { result = bridge.schoolList("school"); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(withoutTimes(o.out),
-              "log\tError        \tTIME\tBridgeBase::loadSchoolList\tNo database access is "
-              "available to read the school list.\nwarning\tLoading Schools Failed\tLoading "
+              "log\tInformational\tTIME\t\tDetecting Database Type\nwarning\tLoading Schools "
+              "Failed\tLoading "
               "Schools failed.  Consult the logs to discover what the problem is.\n");
 }
 
