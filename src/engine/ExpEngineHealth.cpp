@@ -83,7 +83,7 @@ void ExpEngine::ExportPhysicians() {
     DefineColumn(d, "Notes", false, text, "ConNotes");
     DefineColumn(d, "PhysID", false, ConstValue("Yes"), "ConDontContact");
 
-    AddCondition(new ODBCField(sd, "PhysID", -1), new ODBCField(d, "PhysID", -1), "AND", "=");
+    AddCondition(CreateField(sd, "PhysID"), CreateField(d, "PhysID"), "AND", "=");
 
     WriteTable([this] { return IsIncludedStudent(); });
     EndExportTable();
@@ -104,8 +104,7 @@ void ExpEngine::ExportMedicalCondition(const char* title, const char* fileName,
     DefineColumn(names, idField, false, ConstValue("ALERT"), "MedConditSeverity");
     DefineColumn(records, "Notes", false, text, "MedConditNote");
 
-    AddCondition(new ODBCField(records, idField, -1), new ODBCField(names, idField, -1), "AND",
-                 "=");
+    AddCondition(CreateField(records, idField), CreateField(names, idField), "AND", "=");
 
     WriteTable([this] { return IsIncludedStudent(); });
     EndExportTable();
@@ -152,7 +151,7 @@ void ExpEngine::ExportImmunizations() {
     DefineColumn(i, "ImmID", false, ConstValue("IMMUN"), "MedHistTypeCategory");
     DefineColumn(si, "Notes", false, text, "MedHistNote");
 
-    AddCondition(new ODBCField(si, "ImmID", -1), new ODBCField(i, "ImmID", -1), "AND", "=");
+    AddCondition(CreateField(si, "ImmID"), CreateField(i, "ImmID"), "AND", "=");
 
     WriteTable([this] { return IsIncludedStudent(); });
     EndExportTable();
@@ -180,8 +179,7 @@ void ExpEngine::ExportExamination(const Examination& exam) {
     // Each student screening names its screening by the ScreenID of the
     // catalogue.
     if (names)
-        AddCondition(new ODBCField(t, "ScreenID", -1), new ODBCField(names, "ScreenID", -1), "AND",
-                     "=");
+        AddCondition(CreateField(t, "ScreenID"), CreateField(names, "ScreenID"), "AND", "=");
 
     WriteTable([this] { return IsIncludedStudent(); });
     EndExportTable();
