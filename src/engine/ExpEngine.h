@@ -333,7 +333,6 @@ public:
     XString password;
     //! Set by the calendar export.
     bool weeklyRotation = false;
-    int rotationCursor = 0;
     // Handles of fields of the table being exported (owned by the query
     // model, valid only while that table is written).
     ODBCField* studentKeyField = nullptr;
