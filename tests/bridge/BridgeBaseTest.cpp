@@ -6,35 +6,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "HostOutput.h"
 #include "PasswordCodec.h"
 #include "SISMessageWriter.h"
 
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
-struct Output {
-    std::string out;
-    std::string err;
-};
-
-Output capture(const std::function<void()>& action) {
-    CaptureStdout();
-    CaptureStderr();
-    action();
-    Output output;
-    output.err = GetCapturedStderr();
-    output.out = GetCapturedStdout();
-    return output;
-}
-
-std::string withoutTimes(const std::string& text) {
-    static const QRegularExpression time("\\t\\d\\d:\\d\\d:\\d\\d\\t");
-    return QString::fromStdString(text).replace(time, "\tTIME\t").toStdString();
-}
+using hostoutput::capture;
+using hostoutput::Output;
+using hostoutput::withoutTimes;
 
 class TestBridge : public BridgeBase {
 public:

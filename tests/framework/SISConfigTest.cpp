@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "HostOutput.h"
 #include "LogManager.h"
 #include "PasswordCodec.h"
 #include "SISMessageWriter.h"
@@ -18,31 +19,9 @@
 
 namespace {
 
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
-struct Output {
-    std::string out;
-    std::string err;
-};
-
-Output capture(const std::function<void()>& action) {
-    CaptureStdout();
-    CaptureStderr();
-    action();
-    Output output;
-    output.err = GetCapturedStderr();
-    output.out = GetCapturedStdout();
-    return output;
-}
-
-// Console log lines carry the time; tests compare them without it.
-std::string withoutTimes(const std::string& text) {
-    static const QRegularExpression time("\\t\\d\\d:\\d\\d:\\d\\d\\t");
-    return QString::fromStdString(text).replace(time, "\tTIME\t").toStdString();
-}
+using hostoutput::capture;
+using hostoutput::Output;
+using hostoutput::withoutTimes;
 
 // A small bridge: a connection group with two alternative sets, a school
 // group that needs the connection first.
