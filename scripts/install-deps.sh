@@ -12,6 +12,7 @@ PACKAGES=(
   mdbtools-dev libmdb3
   libsqlite3-dev sqlite3
   faketime
+  groff lintian
 )
 
 missing=()

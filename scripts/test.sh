@@ -25,6 +25,15 @@ echo "== build"
 echo "== unit tests"
 ctest --test-dir "$root/build" -L unit --output-on-failure -j"$(nproc)" || status=1
 
+# The Debian package: built from the build above, unpacked into a throwaway
+# root where the installed program must run and find its guide; lintian.
+echo "== Debian package"
+if deb=$("$root/scripts/package.sh" "$root/build" | tail -n 1); then
+  "$root/tests/package/check-package.sh" "$deb" || status=1
+else
+  echo "package build FAILED"; status=1
+fi
+
 if [ "${QVX_SKIP_SANITIZER:-0}" != "1" ]; then
   echo "== sanitizer build and unit tests"
   "$root/scripts/build.sh" "$root/build-asan" -DQVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -12,10 +12,10 @@ BridgeBase::BridgeBase() {
     bridgeTitle_ = "Veltrana Data Extractor for Quorvex";
     bridgeShortName_ = "Quorvex";
     oldShortName_ = "Quorvex";
-    bridgeVersion_ = "2.0.7.2";
+    bridgeVersion_ = QVX_BRIDGE_VERSION;
     bridgeMinVersion_ = "1.0.8.6";
     bridgeAlias_ = "qvx_de";
-    bridgeUserGuideFileName_ = "QuorvexGuide.pdf";
+    bridgeUserGuideFileName_ = QVX_GUIDE_FILE_NAME;
     bridgeCopyright_ = "2026";
 
     setupFramework();
