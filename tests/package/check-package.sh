@@ -25,8 +25,7 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 [ "$(basename "$deb")" = "quorvex-bridge_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ] ||
   failed "file name $(basename "$deb") does not match version $version"
 for lib in libqt6core6 libodbc2 libsqlite3-0 libc6; do
-  [[ ",$depends," == *", $lib "* || ",$depends," == *",$lib "* ]] ||
-    failed "Depends lacks $lib: $depends"
+  [[ ", $depends," =~ ,\ ${lib}[\ ,] ]] || failed "Depends lacks $lib: $depends"
 done
 [[ "$recommends" == *odbc-mariadb* ]] || failed "Recommends lacks odbc-mariadb: $recommends"
 
