@@ -66,7 +66,7 @@ reference() {
 reference
 [ "$(sqlite3 "$work/reference.db" "SELECT $(for t in $tables; do printf '(SELECT COUNT(*) FROM "%s")+' "$t"; done)0")" = "$rows" ] ||
   bench_fail "the reference import lost rows"
-echo "attendance-bench: $rows cached rows ($(echo $tables)), $runs pairs, database $db"
+echo "attendance-bench: $rows cached rows ($(tr "\n" " " <<<"$tables" | sed "s/ $//")), $runs pairs, database $db"
 
 : >"$work/first.times"
 : >"$work/rerun.times"

@@ -49,19 +49,21 @@ if [ -z "${QVX_DB_CLIENT:-}" ] || [ -z "${ODBCINI:-}" ]; then
   exit 2
 fi
 
-# A revision is built once, from its own tree, into build/baseline-<commit>.
+# A revision is built once, from its own tree, into build/baseline-<commit>
+# (laid out like this tree, so that ccache finds what other builds compiled).
 if [ ! -x "$baseline" ]; then
   commit=$(git -C "$root" rev-parse --verify --quiet "$baseline^{commit}") ||
     { echo "compare-output: $baseline is neither a program nor a revision" >&2; exit 2; }
   dir=$root/build/baseline-${commit:0:12}
   if [ ! -x "$dir/build/quorvex-bridge" ]; then
     echo "compare-output: building $baseline (${commit:0:12}) into $dir"
-    rm -rf "$dir/src"
-    mkdir -p "$dir/src"
-    git -C "$root" archive "$commit" | tar -x -C "$dir/src"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    git -C "$root" archive "$commit" | tar -x -C "$dir"
     launcher=()
     if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-    cmake -S "$dir/src" -B "$dir/build" "${launcher[@]}" >/dev/null
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=1
+    cmake -S "$dir" -B "$dir/build" "${launcher[@]}" >/dev/null
     cmake --build "$dir/build" --target quorvex-bridge -j"$(nproc)" >"$dir/build.log" 2>&1 ||
       { tail -20 "$dir/build.log" >&2; echo "compare-output: the baseline did not build" >&2; exit 2; }
   fi

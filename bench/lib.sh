@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared pieces of the benchmark scripts (sourced, not run).
 #
 # bench_setup NAME     reads the server's settings (DIR/env, or QVX_DB_DIR), checks
