@@ -1,103 +1,105 @@
 #!/usr/bin/env bash
 # Table export speed against the MariaDB command-line client.
 #
-#   bench/export-bench.sh [RUNS]
+#   bench/export-bench.sh [RUNS] [PRESET]
 #
-# Loads the large sample school into a database of its own, runs the bridge's
-# table export (run --demo) RUNS times (default 5) and, alternating with it,
-# dumps the same SELECT statements with the mariadb client (--batch --quick,
-# one file per statement) as many times. Prints the median wall time of
-# both and their ratio (bridge / client). The statements are taken from the
-# bridge's own log of a first, untimed run, so both sides read the same rows.
+# Loads a sample school (PRESET, default large) into a database of its own and
+# records, with the server's general query log, every statement that the
+# bridge's table export (run --demo) sends in a first, untimed run. Then RUNS
+# pairs (default 7): the bridge's export into a fresh folder, and the mariadb
+# client (--batch --quick, the bridge's read-only account) running the same
+# statements, in the same order, in ONE session into one file. Which side goes
+# first alternates from pair to pair, so load on the machine falls on both.
+#
+# Prints per pair and as medians: wall seconds, the program's own CPU seconds
+# (user + system), the server's CPU seconds, and the paired ratios
+# bridge / client (the median of the per-pair ratios).
 #
 # The server comes from scripts/mariadb.sh: source DIR/env first, or set
 # QVX_DB_DIR to DIR. QVX_BRIDGE names the program (default build/quorvex-bridge),
 # QVX_BENCH_DB the database (default qvx_bench); QVX_BENCH_KEEP=1 reuses a
 # database loaded before.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-5}
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
+runs=${1:-7}
+preset=${2:-large}
+bench_setup export-bench
+bench_school "$preset" "${QVX_BENCH_DB:-qvx_bench}"
 
-if [ -z "${QVX_DB_CLIENT:-}" ] && [ -n "${QVX_DB_DIR:-}" ] && [ -f "$QVX_DB_DIR/env" ]; then
-  # shellcheck disable=SC1091
-  . "$QVX_DB_DIR/env"
-fi
-if [ -z "${QVX_DB_CLIENT:-}" ] || [ -z "${ODBCINI:-}" ]; then
-  echo "export-bench: no database settings; start a server with scripts/mariadb.sh start DIR and source DIR/env" >&2
-  exit 2
-fi
-bridge=${QVX_BRIDGE:-$root/build/quorvex-bridge}
-if [ ! -x "$bridge" ]; then
-  echo "export-bench: $bridge is missing; build it first (scripts/build.sh)" >&2
-  exit 2
-fi
-db=${QVX_BENCH_DB:-qvx_bench}
-dsn=QvxBench_$db
-
-if [ "${QVX_BENCH_KEEP:-0}" != "1" ]; then
-  "$root/scripts/load-school.sh" large "$db"
-fi
-if ! grep -q "^\[$dsn\]" "$ODBCINI"; then
-  printf '\n[%s]\nDriver=MariaDB Unicode\nSocket=%s\nDatabase=%s\n' \
-    "$dsn" "$QVX_DB_SOCKET" "$db" >>"$ODBCINI"
-fi
-
-work=$(mktemp -d /tmp/qvx-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+general_log_off() { $QVX_DB_CLIENT -e "SET GLOBAL general_log = OFF" 2>/dev/null || true; }
+bench_on_exit=general_log_off
 
 export_once() {
-  "$bridge" run --demo --path="$1" --dsn="$dsn" --user="$QVX_DB_USER" \
-    --pwd="$QVX_DB_PASSWORD" --school=12 >"$1.out" 2>&1
+  rm -rf "$work/out"
+  "$bridge" run --demo --path="$work/out" --dsn="$dsn" --user="$QVX_DB_USER" \
+    --pwd="$QVX_DB_PASSWORD" --school=12 >"$work/bridge.out" 2>&1 ||
+    bench_fail "the export failed: $(tail -3 "$work/bridge.out")"
 }
-
-# The untimed first run: warms the server's caches and logs every query.
-export_once "$work/first" || { echo "export-bench: the export failed:" >&2; tail -5 "$work/first.out" >&2; exit 1; }
-log=$(ls "$work"/first/*.log "$work"/first/*.txt 2>/dev/null | head -1 || true)
-if [ -z "$log" ]; then
-  echo "export-bench: the export left no log in its import folder" >&2
-  exit 1
-fi
-# Query texts are trace lines: "proprietary:" + Base64 of the whole line.
-grep -a '^proprietary:' "$log" | cut -d: -f2 | tr -d '\r' | while read -r line; do
-  printf '%s' "$line" | base64 -d 2>/dev/null | sed -n 's/^.*: \(SELECT .*\)$/\1/p'
-  echo
-done | grep '^SELECT ' | awk '!seen[$0]++' >"$work/queries.sql"
-nq=$(wc -l <"$work/queries.sql")
-if [ "$nq" -eq 0 ]; then
-  echo "export-bench: no SELECT statements found in $log" >&2
-  exit 1
-fi
-echo "export-bench: $nq SELECT statements, $runs runs each, database $db"
 
 read -r -a client <<<"$QVX_DB_CLIENT"
 client_once() {
-  local i=0
-  while IFS= read -r query; do
-    i=$((i + 1))
-    "${client[@]}" --database="$db" --batch --quick -e "$query" >"$1.q$i.tsv"
-  done <"$work/queries.sql"
+  "${client[@]}" -u"$QVX_DB_USER" -p"$QVX_DB_PASSWORD" --database="$db" --batch --quick \
+    <"$work/statements.sql" >"$work/client.tsv"
 }
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+# The untimed first run warms the server's caches; the general log records
+# what the bridge's connections send (the server writes the file itself).
+$QVX_DB_CLIENT -e "SET GLOBAL log_output = 'FILE'; SET GLOBAL general_log_file = '$work/general.log';
+  SET GLOBAL general_log = ON"
+export_once
+$QVX_DB_CLIENT -e "SET GLOBAL general_log = OFF"
+
+# Log lines: [time] TAB id command TAB argument; a statement of several lines
+# goes on in lines without that prefix. Only the connections of the bridge's
+# account count; its driver's own SET statements are left to the client's.
+awk -v user="$QVX_DB_USER@" '
+  function flush() { if (text != "" && (cmd == "Query" || cmd == "Execute") && mine[id] && text !~ /^SET /) print text ";"; text = "" }
+  match($0, /^[0-9: ]*\t+ *[0-9]+ [A-Z][a-z]+( [a-z]+)?\t/) {
+    flush()
+    head = substr($0, 1, RLENGTH)
+    arg = substr($0, RLENGTH + 1)
+    sub(/^[0-9: ]*\t+ */, "", head)
+    split(head, h, /[ \t]+/)
+    id = h[1]; cmd = h[2]
+    if (cmd == "Connect" && index(arg, user) == 1) mine[id] = 1
+    text = arg
+    next
+  }
+  { if (text != "") text = text "\n" $0 }
+  END { flush() }' "$work/general.log" >"$work/statements.sql"
+nq=$(grep -c ';$' "$work/statements.sql" || true)
+[ "$nq" -gt 0 ] || bench_fail "no statements of the bridge in the general log"
+nselect=$(grep -vc '^SELECT .*information_schema' "$work/statements.sql" || true)
+echo "export-bench: $nq statements ($nselect outside information_schema), $runs pairs, database $db"
+client_once || bench_fail "the client could not run the statements"
 
 : >"$work/bridge.times"
 : >"$work/client.times"
 for i in $(seq 1 "$runs"); do
-  t0=$(now)
-  export_once "$work/run$i"
-  t1=$(now)
-  client_once "$work/client$i"
-  t2=$(now)
-  awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}' >>"$work/bridge.times"
-  awk -v a="$t1" -v b="$t2" 'BEGIN {print b - a}' >>"$work/client.times"
-  printf 'run %d: bridge %.2f s, client %.2f s\n' "$i" "$(tail -1 "$work/bridge.times")" \
-    "$(tail -1 "$work/client.times")"
-  rm -rf "$work/run$i" "$work/client$i".*
+  if [ $((i % 2)) -eq 1 ]; then
+    bench_measure "$work/bridge.times" export_once
+    bench_measure "$work/client.times" client_once
+    first=bridge
+  else
+    bench_measure "$work/client.times" client_once
+    bench_measure "$work/bridge.times" export_once
+    first=client
+  fi
+  read -r bw bc bs <<<"$(tail -1 "$work/bridge.times")"
+  read -r cw cc cs <<<"$(tail -1 "$work/client.times")"
+  printf 'pair %d (%s first): bridge %.3f s wall %.3f s cpu (server %.2f s), client %.3f s wall %.3f s cpu (server %.2f s)\n' \
+    "$i" "$first" "$bw" "$bc" "$bs" "$cw" "$cc" "$cs"
 done
 
-b=$(median <"$work/bridge.times")
-c=$(median <"$work/client.times")
-printf 'median bridge export: %.2f s\n' "$b"
-printf 'median client dump:   %.2f s\n' "$c"
-printf 'ratio bridge/client:  %.2f\n' "$(awk -v b="$b" -v c="$c" 'BEGIN {print b / c}')"
+printf 'median bridge export: %.3f s wall, %.3f s cpu, server %.2f s cpu\n' \
+  "$(column_median "$work/bridge.times" 1)" "$(column_median "$work/bridge.times" 2)" \
+  "$(column_median "$work/bridge.times" 3)"
+printf 'median client dump:   %.3f s wall, %.3f s cpu, server %.2f s cpu\n' \
+  "$(column_median "$work/client.times" 1)" "$(column_median "$work/client.times" 2)" \
+  "$(column_median "$work/client.times" 3)"
+printf 'paired ratio bridge/client (median): %.2f wall, %.2f cpu, %.2f server cpu\n' \
+  "$(ratio_median "$work/bridge.times" "$work/client.times" 1)" \
+  "$(ratio_median "$work/bridge.times" "$work/client.times" 2)" \
+  "$(ratio_median "$work/bridge.times" "$work/client.times" 3)"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

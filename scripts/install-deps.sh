@@ -11,7 +11,7 @@ PACKAGES=(
   mariadb-server mariadb-client
   mdbtools-dev libmdb3
   libsqlite3-dev sqlite3
-  faketime
+  faketime time
   groff lintian
 )
 

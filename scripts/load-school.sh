@@ -8,7 +8,9 @@
 # benchmarks). Each preset has a fixed seed. The tables carry the school-year
 # suffix the bridge assumes by default (this year, plus one after June);
 # QVX_SCHOOL_YEAR and QVX_SCHOOL_TODAY (YYYY-MM-DD) override the year and the
-# day the attendance reaches up to. The school number is 12.
+# day the attendance reaches up to, and QVX_SCHOOL_STUDENTS the number of
+# students (a larger school of the same preset, e.g. large at 20000 for the
+# memory benchmark). The school number is 12.
 #
 # Without DATABASE the school goes into $QVX_DB_NAME; DATABASE is created when
 # missing and the read-only account $QVX_DB_USER gets SELECT on it. Earlier
@@ -59,6 +61,7 @@ fi
 args=(--preset "$preset" --seed "$seed")
 if [ -n "${QVX_SCHOOL_YEAR:-}" ]; then args+=(--year "$QVX_SCHOOL_YEAR"); fi
 if [ -n "${QVX_SCHOOL_TODAY:-}" ]; then args+=(--today "$QVX_SCHOOL_TODAY"); fi
+if [ -n "${QVX_SCHOOL_STUDENTS:-}" ]; then args+=(--students "$QVX_SCHOOL_STUDENTS"); fi
 
 # shellcheck disable=SC2086 # QVX_DB_CLIENT is a command line
 if [ "$database" != "$QVX_DB_NAME" ]; then
@@ -79,5 +82,5 @@ if [ -z "$year" ]; then
   month=${month%%-*}
   if [ "$((10#$month))" -gt 6 ]; then year=$((year + 1)); fi
 fi
-echo "load-school: $preset school (number 12, school year $year) loaded into $database" \
+echo "load-school: $preset school${QVX_SCHOOL_STUDENTS:+ of $QVX_SCHOOL_STUDENTS students} (number 12, school year $year) loaded into $database" \
   "in $(((end - start) / 1000000)) ms"
