@@ -291,6 +291,7 @@ void HDEWriter::FinishUpdate() {
         ::unlink(temp.c_str());
         throw;
     }
+    updateFileTemp = XSpec();
     Log(8, XString("Update file complete: ") + updateFileFinal.name());
     MarkAttendanceSent();
 }
