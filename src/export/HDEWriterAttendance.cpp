@@ -211,15 +211,20 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         emit writeLog(8, ToQString(endName + formatDate(schoolEnd, format)), "");
     };
 
-    // The phase is one transaction. The rows of the re-read range lose their
-    // code first and get it back as they are read again, so a row that is
-    // gone from Quorvex is left with an empty code: sent as deleted. Should a
-    // window fail to open or a row fail to be read or written, the whole
-    // phase is rolled back and the cache is as it was before the run.
+    // The phase is one transaction. The rows of the range read again (from
+    // the re-read start, not before the school start, up to the last day
+    // read) lose their code first and get it back as they are read again,
+    // so a row that is gone from Quorvex is left with an empty code: sent as
+    // deleted. Should a window fail to open or a row fail to be read or
+    // written, the whole phase is rolled back and the cache is as it was
+    // before the run.
     try {
         sqlite::Transaction transaction(cache);
         logDates("School Start Date is: ", "School End Date is: ");
-        BlankNewCodeInSQLiteDB(attendanceTable, updateDate,
+        int firstDay = updateDate;
+        if (schoolStart != -1 && (firstDay == -1 || firstDay < schoolStart))
+            firstDay = schoolStart;
+        BlankNewCodeInSQLiteDB(attendanceTable, firstDay,
                                AttendanceReadLimit(schoolStart, schoolEnd));
         bool done = false;
         do {
