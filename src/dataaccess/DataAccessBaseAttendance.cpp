@@ -16,7 +16,6 @@ struct CachedAttendanceKind {
     const char* title;
     const char* fileName;
     const char* errorMessage;
-    int errorLevel;
 };
 
 namespace {
@@ -29,7 +28,6 @@ const CachedAttendanceKind dailyKind = {
     "Cached Daily Attendance",
     "StudentDailyAtt.hef",
     "CreateStudentDailyAttendanceFromDB Error: ",
-    8,
 };
 
 const CachedAttendanceKind periodKind = {
@@ -39,8 +37,7 @@ const CachedAttendanceKind periodKind = {
     "Exporting Period Attendance from DB",
     "Cached Period Attendance",
     "StudentPeriodAtt.hef",
-    "CreateStudentPeriodAttendanceFromDB Warning: ",
-    4,
+    "CreateStudentPeriodAttendanceFromDB Error: ",
 };
 
 //! The text of a result column; SQL NULL gives "".
@@ -163,7 +160,9 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
                           "");
             query.Finalize();
         } catch (const XException& e) {
-            Log(kind.errorLevel, XString(kind.errorMessage) + e.what());
+            // Rows not written stay due, but an update file without them is
+            // not the complete one: the run fails and the file is abandoned.
+            throw XException(XString(kind.errorMessage) + e.what(), e.code());
         }
 
         if (updateFile)

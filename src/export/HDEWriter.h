@@ -158,10 +158,16 @@ public:
     //! False when the element was updated less than 12 hours ago (per the
     //! UPDATECONFIG table); true when the cache has no such table.
     virtual bool CheckCacheUpdateDate(const XString& element);
+    //! OpenAttendanceCache; false (logged) when it raised.
+    virtual bool SetAttendanceDatabase(const XSpec& folder);
     //! Opens Attendance/Attendance.db below folder (hdeFolder when folder
     //! does not exist), creating the folder; the first cache opened stays in
-    //! use. False (logged) when it could not be opened.
-    virtual bool SetAttendanceDatabase(const XSpec& folder);
+    //! use. A file that is no database, has damaged pages or tables of another
+    //! shape is moved aside as "Attendance.db.damaged-<stamp>" (with a
+    //! Warning) and replaced by an empty cache. Raises when the cache cannot
+    //! be opened for another reason (permissions, I/O, locked past the busy
+    //! time-out).
+    void OpenAttendanceCache(const XSpec& folder);
     //! Drops a cache table ("DAILY_ATT" or "PERIOD_ATT").
     virtual void DropCacheTable(const XString& tableName);
     //! Closes the cache and deletes Attendance/Attendance.db in hdeFolder (a
@@ -174,38 +180,46 @@ public:
     // perkey). newcode is the code last read from Quorvex, oldcode the code
     // last sent to the importer; a row is due while they differ.
 
-    //! Creates DAILY_ATT or PERIOD_ATT; false (logged) when it exists already
-    //! or cannot be created.
+    //! Creates DAILY_ATT or PERIOD_ATT; false when it exists already (or the
+    //! name is no cache table). Raises when it cannot be created.
     bool CreateCacheTable(const XString& tableName);
-    //! Sets newcode to "" for every row on or after fromDate (every row for -1).
-    void BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate);
+    //! Sets newcode to "" for every row dated within [fromDate, toDate]; a
+    //! bound of 0 or -1 leaves that side open. Raises on failure.
+    void BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate, int toDate = -1);
     //! Refreshes newcode (and the flags) of one cached row, inserting the row
     //! when it is new and code is not empty. Values are stored exactly as
-    //! given. Returns the rows changed, or -1 after logging a failure.
+    //! given. Returns the rows changed; raises when the write fails.
     int UpdateAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
                             int date, const XString& key, const XString& code,
                             const XString& reason, const XString& excused, const XString& absent,
                             const XString& tardy, const XString& truant, const XString& discipline);
     //! Inserts one row with oldcode NULL; nothing (0) for an empty code.
+    //! Raises when the write fails.
     int InsertAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
                             int date, const XString& key, const XString& code,
                             const XString& reason, const XString& excused, const XString& absent,
                             const XString& tardy, const XString& truant, const XString& discipline);
-    //! True when database holds the table; a failure is logged and gives false.
+    //! True when database holds the table; raises when it cannot be asked.
     bool CacheTableExists(sqlite::Database& database, const XString& tableName);
     //! The key column of a cache table: "timeframe" for DAILY_ATT, else "perkey".
     static const char* CacheKeyColumn(const XString& tableName);
 
     // --- Reading attendance into the cache --------------------------------------
 
-    //! Opens the cache, creates the table, computes the re-read start from the
-    //! state file's update date and overlap and blanks newcode from there on.
+    //! Opens the cache, creates the table and computes the re-read start from
+    //! the state file's update date and overlap (the school start for a table
+    //! made afresh). Raises when the cache cannot be used.
     void StartAttTable(const XString& tableName);
     //! Reads the current attendance query window by window from the re-read
     //! start (or schoolStart) to today (capped by schoolEnd) into the cache
-    //! table, in one transaction.
+    //! table, in one transaction: rows of that range not read again get an
+    //! empty code. Any failure (a window that cannot be opened, a read or a
+    //! cache write that fails) rolls the whole table back and raises.
     void WriteAttendanceTable(int schoolStart, int schoolEnd,
                               const RowFilter& rowFilter = RowFilter());
+    //! The last day attendance is read up to: today, capped by schoolEnd and
+    //! not before schoolStart (-1: no bound).
+    static int AttendanceReadLimit(int schoolStart, int schoolEnd);
     //! The next window of seven days [start, end] from cursor; true for the
     //! last window. Consecutive windows share their boundary day.
     static bool NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
@@ -293,6 +307,12 @@ private:
     void PrepareRowStatements(const XString& tableName);
     //! Finalizes the prepared statements so that the cache can be closed.
     void ReleaseCacheStatements();
+    //! What makes the open cache unusable: damaged pages, or a cache table of
+    //! another shape; empty when it is sound. Raises for other failures.
+    XString CacheDamage();
+    //! Closes the cache and renames the file at path (and its journal) to
+    //! "<name>.damaged-<stamp>", logging reason as a Warning.
+    void SetCacheAside(const XSpec& path, const XString& reason);
     //! Applies the pending marks in one transaction; called once the update
     //! file is complete. A failure is logged: those rows stay due.
     void MarkAttendanceSent();

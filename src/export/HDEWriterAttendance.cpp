@@ -3,6 +3,8 @@
 
 #include "BridgeStateFile.h"
 #include "SISExpHeaderField.h"
+#include "SqliteError.h"
+#include "SqliteTransaction.h"
 #include "XException.h"
 
 #include <cstdlib>
@@ -48,8 +50,10 @@ void HDEWriter::StartAttTable(const XString& tableName) {
                   ToQString("Start Attendance Table at: " +
                             formatDateTime(exportDateTime, "dd/mm/yyyy|hh:nn:ss") + " "),
                   "");
-    SetAttendanceDatabase(hdeFolder);
-    CreateCacheTable(tableName);
+    OpenAttendanceCache(hdeFolder);
+    // A cache table made afresh (first run, or a damaged cache rebuilt) holds
+    // nothing that was sent: it is filled from the start of the school year.
+    const bool freshTable = CreateCacheTable(tableName);
 
     XString title;
     XString fileName;
@@ -61,7 +65,7 @@ void HDEWriter::StartAttTable(const XString& tableName) {
         fileName = "StudentPeriodAtt.hef";
     }
 
-    updateDate = BridgeStateFile::ReadUpdateDate(hdeFolder);
+    updateDate = freshTable ? -1 : BridgeStateFile::ReadUpdateDate(hdeFolder);
     emit writeLog(8,
                   ToQString("StartAttTable: After: Update Date is: " +
                             formatDate(updateDate, dateFormat.c_str())),
@@ -71,7 +75,6 @@ void HDEWriter::StartAttTable(const XString& tableName) {
         overlapDays = "14";
     if (updateDate != 0 && updateDate != -1)
         updateDate -= LeadingNumber(overlapDays);
-    BlankNewCodeInSQLiteDB(tableName, updateDate);
     emit writeLog(8,
                   ToQString("StartAttTable: Before StartTable: Update Date is: " +
                             formatDate(updateDate, dateFormat.c_str())),
@@ -79,13 +82,18 @@ void HDEWriter::StartAttTable(const XString& tableName) {
     StartTable(title, fileName);
 }
 
-bool HDEWriter::NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
-                                     int schoolEnd) {
+int HDEWriter::AttendanceReadLimit(int schoolStart, int schoolEnd) {
     int limit = today();
     if (schoolEnd != -1 && limit > schoolEnd)
         limit = schoolEnd;
     if (schoolStart != -1 && limit < schoolStart)
         limit = schoolStart;
+    return limit;
+}
+
+bool HDEWriter::NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
+                                     int schoolEnd) {
+    const int limit = AttendanceReadLimit(schoolStart, schoolEnd);
 
     if (cursor == -1 || (schoolStart != -1 && cursor < schoolStart))
         cursor = schoolStart;
@@ -203,9 +211,21 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         emit writeLog(8, ToQString(endName + formatDate(schoolEnd, format)), "");
     };
 
-    cache.Execute("begin transaction");
+    // The phase is one transaction. The rows of the range read again (from
+    // the re-read start, not before the school start, up to the last day
+    // read) lose their code first and get it back as they are read again,
+    // so a row that is gone from Quorvex is left with an empty code: sent as
+    // deleted. Should a window fail to open or a row fail to be read or
+    // written, the whole phase is rolled back and the cache is as it was
+    // before the run.
     try {
+        sqlite::Transaction transaction(cache);
         logDates("School Start Date is: ", "School End Date is: ");
+        int firstDay = updateDate;
+        if (schoolStart != -1 && (firstDay == -1 || firstDay < schoolStart))
+            firstDay = schoolStart;
+        BlankNewCodeInSQLiteDB(attendanceTable, firstDay,
+                               AttendanceReadLimit(schoolStart, schoolEnd));
         bool done = false;
         do {
             done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
@@ -218,10 +238,12 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
 
             FilterAttendance(start, end);
             Log(9, "Write Attendance Table: Done Filtering Attendance");
-            const bool opened = OpenTable(true);
+            if (!OpenTable(true))
+                throw XException("Reading " + job +
+                                 " failed: the query could not be opened: " + BuildQuery());
             Log(9, "Write Attendance Table: Table Opened");
 
-            for (bool more = opened && GetFirstRecord(); more; more = GetNextRecord()) {
+            for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
                 if (rowFilter && !rowFilter())
                     continue;
                 AttendanceRecord record;
@@ -259,17 +281,19 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
                                         record.discipline);
             }
         } while (!done);
+        transaction.Commit();
+    } catch (const sqlite::SqlError& e) {
+        currentColumn = nullptr;
+        Log(7, "Write Attendance Table: Failed with Error. Rolled back.");
+        ResetAttendanceFilter();
+        throw XException("Attendance cache: " + attendanceTable +
+                             " could not be written: " + e.what(),
+                         e.code());
     } catch (...) {
         currentColumn = nullptr;
-        Log(7, "Write Attendance Table: Failed with Error.  Cleaning up.");
-        try {
-            cache.Execute("commit transaction");
-        } catch (const XException& e) {
-            Log(8, XString("Write Attendance Table: ") + e.what());
-        }
+        Log(7, "Write Attendance Table: Failed with Error. Rolled back.");
         ResetAttendanceFilter();
         throw;
     }
-    cache.Execute("commit transaction");
     ResetAttendanceFilter();
 }

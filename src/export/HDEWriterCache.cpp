@@ -1,8 +1,16 @@
 // HDEWriter: the attendance cache database and its row statements.
 #include "HDEWriter.h"
 
+#include "SqliteError.h"
 #include "SqliteTransaction.h"
 #include "XException.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,32 +30,150 @@ const char* HDEWriter::CacheKeyColumn(const XString& tableName) {
 }
 
 bool HDEWriter::SetAttendanceDatabase(const XSpec& folder) {
+    try {
+        OpenAttendanceCache(folder);
+        return true;
+    } catch (const XException& e) {
+        Log(8, XString("Set Database: ") + e.what(), "SetAttendanceDatabase");
+        return false;
+    }
+}
+
+namespace {
+
+//! The columns of a cache table, in their order.
+std::vector<std::string> CacheColumns(const char* keyColumn) {
+    return {"stdkey", "attdate", keyColumn,    "reason", "excused", "absent",
+            "tardy",  "truant",  "discipline", "header", "oldcode", "newcode"};
+}
+
+//! SQLite's result codes of a file that is no usable cache: pages that do
+//! not hold together (SQLITE_CORRUPT), an unknown format (SQLITE_FORMAT), not
+//! a database at all (SQLITE_NOTADB).
+bool IsDamage(const sqlite::SqlError& error) {
+    const int code = error.ResultCode();
+    return code == 11 || code == 24 || code == 26;
+}
+
+} // namespace
+
+XString HDEWriter::CacheDamage() {
+    try {
+        // Every page of every table and index, read once; the first few
+        // problems are enough to tell.
+        sqlite::Query check(cache);
+        check.Prepare("PRAGMA quick_check(5)");
+        XString problems;
+        while (check.Step()) {
+            const char* text = check.StringColumn(0);
+            const XString line(text ? text : "");
+            if (line == "ok")
+                continue;
+            if (!problems.isEmpty())
+                problems += "; ";
+            problems += line;
+        }
+        check.Finalize();
+        if (!problems.isEmpty())
+            return problems;
+
+        for (const char* table : {"DAILY_ATT", "PERIOD_ATT"}) {
+            sqlite::Query kind(cache);
+            kind.Prepare("SELECT type FROM sqlite_master WHERE name=? COLLATE NOCASE");
+            kind.BindText(1, table);
+            if (!kind.Step())
+                continue;
+            const char* type = kind.StringColumn(0);
+            if (!type || std::strcmp(type, "table") != 0)
+                return XString(table) + " is not a table";
+            kind.Finalize();
+
+            std::vector<std::string> found;
+            sqlite::Query columns(cache);
+            columns.Prepare("PRAGMA table_info(%s)", table);
+            const int nameColumn = columns.FindColumn("name");
+            while (columns.Step()) {
+                const char* name = columns.StringColumn(nameColumn);
+                found.emplace_back(name ? name : "");
+            }
+            columns.Finalize();
+            if (found != CacheColumns(CacheKeyColumn(table)))
+                return XString(table) + " has other columns than a cache table";
+        }
+        return XString();
+    } catch (const sqlite::SqlError& e) {
+        if (IsDamage(e))
+            return XString(e.what());
+        throw;
+    }
+}
+
+void HDEWriter::SetCacheAside(const XSpec& path, const XString& reason) {
+    ReleaseCacheStatements();
+    cache.Close();
+    const std::string file = path.systemPath();
+    const XString stamp = UpdateStamp(now());
+    std::string aside = file + ".damaged-" + stamp.c_str();
+    for (int n = 1; ::access(aside.c_str(), F_OK) == 0; ++n)
+        aside = file + ".damaged-" + stamp.c_str() + "-" + std::to_string(n);
+    if (::rename(file.c_str(), aside.c_str()) != 0)
+        throw XException(XString::format("Attendance cache %s is damaged (%s) and could not be "
+                                         "moved aside: %s",
+                                         file.c_str(), reason.c_str(), strerror(errno)));
+    // A journal belongs to the damaged file; left behind it would be played
+    // back into the new cache.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string companion = file + suffix;
+        if (::access(companion.c_str(), F_OK) == 0 &&
+            ::rename(companion.c_str(), (aside + suffix).c_str()) != 0)
+            throw XException(XString::format("Attendance cache: %s could not be moved aside: %s",
+                                             companion.c_str(), strerror(errno)));
+    }
+    Log(4, XString::format("Attendance cache %s is damaged (%s); kept as %s and rebuilt, every "
+                           "attendance row is sent again.",
+                           file.c_str(), reason.c_str(), aside.c_str()));
+}
+
+void HDEWriter::OpenAttendanceCache(const XSpec& folder) {
     XSpec base(folder);
     if (!base.exists()) {
         Log(8, XString("Folder does not exist") + folder.text() + " trying: " + hdeFolder.text(),
             "SetAttendanceDatabase");
         base = hdeFolder;
     }
+    // The first cache opened in a run stays in use; it was checked then.
+    if (cache.IsOpen())
+        return;
     XSpec path(base);
+    path.appendFolder("Attendance");
+    if (!path.exists())
+        path.create();
+    path.setName("Attendance.db");
+    XString damage;
     try {
-        path.appendFolder("Attendance");
-        if (!path.exists())
-            path.create();
-        path.setName("Attendance.db");
-        // The first cache opened in a run stays in use.
-        if (!cache.IsOpen())
-            cache.Open(path.systemPath().c_str());
-        return true;
-    } catch (const XException& e) {
-        Log(8, XString("Set Database: ") + e.what(), "SetAttendanceDatabase");
-        Log(8, XString("Tried to set: ") + folder.text() + " tried: " + path.text(),
-            "SetAttendanceDatabase");
-        return false;
+        cache.Open(path.systemPath().c_str());
+        damage = CacheDamage();
+    } catch (const sqlite::SqlError& e) {
+        if (!IsDamage(e)) {
+            // Not known to be damaged (locked, unreadable, an I/O error): kept
+            // as it is, and the run cannot go on without it.
+            try {
+                cache.Close();
+            } catch (const XException&) {
+            }
+            throw XException(XString("Attendance cache ") + path.text() +
+                             " cannot be used: " + e.what());
+        }
+        damage = e.what();
     }
+    if (damage.isEmpty())
+        return;
+    SetCacheAside(path, damage);
+    cache.Open(path.systemPath().c_str());
 }
 
 bool HDEWriter::CreateCacheTable(const XString& tableName) {
-    if (!IsCacheTable(tableName))
+    if (!IsCacheTable(tableName) || CacheTableExists(cache, tableName))
         return false;
     const char* key = CacheKeyColumn(tableName);
     try {
@@ -56,20 +182,20 @@ bool HDEWriter::CreateCacheTable(const XString& tableName) {
                       "newcode", "stdkey", "attdate", key, "header");
         return true;
     } catch (const XException& e) {
-        Log(8, "Attendance: Create Table Failed: " + tableName + ": " + e.what());
-        return false;
+        throw XException("Attendance cache: the table " + tableName +
+                         " could not be created: " + e.what());
     }
 }
 
-void HDEWriter::BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate) {
-    try {
-        sqlite::Query blank(cache);
-        blank.Prepare("UPDATE %s SET %s='' WHERE %s >= ?", tableName.c_str(), "newcode", "attdate");
-        blank.BindText(1, formatDate(fromDate, "yyyy-mm-dd").c_str());
-        blank.Execute();
-    } catch (const XException& e) {
-        Log(8, XString("Attendance::BlankNewCodeInSQLiteDB: ") + e.what());
-    }
+void HDEWriter::BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate, int toDate) {
+    sqlite::Query blank(cache);
+    XString range;
+    if (fromDate > 0)
+        range += " AND attdate >= '" + formatDate(fromDate, "yyyy-mm-dd") + "'";
+    if (toDate > 0)
+        range += " AND attdate <= '" + formatDate(toDate, "yyyy-mm-dd") + "'";
+    blank.Prepare("UPDATE %s SET %s='' WHERE 1=1%s", tableName.c_str(), "newcode", range.c_str());
+    blank.Execute();
 }
 
 void HDEWriter::PrepareRowStatements(const XString& tableName) {
@@ -119,8 +245,8 @@ int HDEWriter::UpdateAttendanceRow(const XString& header, const XString& tableNa
     } catch (const XException& e) {
         Log(8, "Attendance: Update Row: " +
                    XString(updateRowQuery ? updateRowQuery->Sql().c_str() : ""));
-        Log(8, XString("Attendance: Update Row: ") + e.what());
-        return -1;
+        throw XException("Attendance cache: a row could not be written: " + XString(e.what()),
+                         e.code());
     }
     return InsertAttendanceRow(header, tableName, stdkey, date, key, code, reason, excused, absent,
                                tardy, truant, discipline);
@@ -147,8 +273,8 @@ int HDEWriter::InsertAttendanceRow(const XString& header, const XString& tableNa
     } catch (const XException& e) {
         Log(8, "Attendance: Insert Row: " +
                    XString(insertRowQuery ? insertRowQuery->Sql().c_str() : ""));
-        Log(8, XString("Attendance: Insert Row: ") + e.what());
-        return -1;
+        throw XException("Attendance cache: a row could not be written: " + XString(e.what()),
+                         e.code());
     }
 }
 
@@ -185,17 +311,12 @@ bool HDEWriter::CheckCacheUpdateDate(const XString& element) {
 }
 
 bool HDEWriter::CacheTableExists(sqlite::Database& database, const XString& tableName) {
-    try {
-        sqlite::Query query(database);
-        query.Prepare("SELECT * FROM sqlite_master WHERE type='table' AND name=?");
-        query.BindText(1, tableName.c_str());
-        const bool found = query.Step();
-        query.Finalize();
-        return found;
-    } catch (const XException& e) {
-        Log(8, "SQLite: Create Table Failed: " + tableName + ": " + e.what());
-        return false;
-    }
+    sqlite::Query query(database);
+    query.Prepare("SELECT * FROM sqlite_master WHERE type='table' AND name=?");
+    query.BindText(1, tableName.c_str());
+    const bool found = query.Step();
+    query.Finalize();
+    return found;
 }
 
 void HDEWriter::DropCacheTable(const XString& tableName) {
@@ -206,7 +327,7 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
     try {
         if (rowStatementTable == tableName)
             ReleaseCacheStatements();
-        cache.Execute("DROP TABLE %s", tableName.c_str());
+        cache.Execute("DROP TABLE IF EXISTS %s", tableName.c_str());
     } catch (const XException& e) {
         Log(3, "Failed to Drop table: " + tableName + ": " + e.what());
     }

@@ -21,6 +21,20 @@ const char* const vendorNotice = "Copyright (c) Veltrana Software. All rights re
 //! Mode of XFile::open that replaces the file.
 const int writeMode = 2;
 
+//! Renames from to to unless to exists. File systems without an atomic
+//! no-replace rename get a hard link, which fails just the same on an
+//! existing name, and the old name is removed.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 XString quotedPragma(const char* name, const XString& value) {
     return XString("#pragma ") + name + " \"" + value + "\"";
 }
@@ -198,20 +212,31 @@ void HDEWriter::StartUpdate(XTextFile& file) {
     // second (or after the clock moved back) takes the next free second.
     XDateTime stamped = fileStartTime;
     XString stamp;
+    // The temporary name is taken by an exclusive create, so no file there is
+    // ever truncated or shared.
     for (;;) {
         stamp = UpdateStamp(stamped);
         updateFileFinal = hdeFolder;
         updateFileFinal.setName("Update " + stamp + ".HDU");
-        if (!updateFileFinal.exists())
-            break;
+        updateFileTemp = hdeFolder;
+        updateFileTemp.setName("Update " + stamp + ".HDU.part");
+        if (!updateFileFinal.exists()) {
+            const std::string temp = updateFileTemp.systemPath();
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            if (errno != EEXIST)
+                throw XException(XString::format("Could not create update file: %s (%s)",
+                                                 temp.c_str(), strerror(errno)));
+        }
         stamped.time = (stamped.time < 0 ? 0 : stamped.time) + 1000;
         if (stamped.time >= 86400000) {
             stamped.time -= 86400000;
             ++stamped.date;
         }
     }
-    updateFileTemp = hdeFolder;
-    updateFileTemp.setName("Update " + stamp + ".HDU.part");
 
     file.setSeparator('\t');
     file.open(updateFileTemp, writeMode, false);
@@ -225,8 +250,12 @@ void HDEWriter::StartUpdate(XTextFile& file) {
 
 void HDEWriter::FinishUpdate() {
     if (!updateFile) {
-        // The update file was abandoned: none of its rows counts as sent.
+        // The update file was abandoned: none of its rows counts as sent,
+        // and its unfinished file goes.
         pendingMarks.clear();
+        if (!updateFileTemp.isEmpty())
+            ::unlink(updateFileTemp.systemPath().c_str());
+        updateFileTemp = XSpec();
         return;
     }
     XTextFile* file = updateFile;
@@ -250,7 +279,7 @@ void HDEWriter::FinishUpdate() {
         // The name was free when the file was opened; should another update
         // have taken it meanwhile, this one fails and its rows stay due.
         const std::string final = updateFileFinal.systemPath();
-        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0)
+        if (!RenameNoReplace(temp, final))
             throw XException(XString::format("Error naming update file: %s (%s)", final.c_str(),
                                              strerror(errno)));
     } catch (const XException&) {
@@ -262,6 +291,7 @@ void HDEWriter::FinishUpdate() {
         ::unlink(temp.c_str());
         throw;
     }
+    updateFileTemp = XSpec();
     Log(8, XString("Update file complete: ") + updateFileFinal.name());
     MarkAttendanceSent();
 }

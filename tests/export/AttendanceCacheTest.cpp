@@ -2,14 +2,18 @@
 // it keeps, and the update files whose rows count as sent only once complete.
 #include "TestWriter.h"
 
+#include "SqliteDatabase.h"
 #include "SqliteQuery.h"
 #include "XException.h"
 #include "XTextFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,7 +196,8 @@ TEST_F(AttendanceCache, RangeColumnsWriteOneRowPerPeriod) {
     ASSERT_EQ(writer.periodHeaderNames.count(), 1);
     EXPECT_STREQ(writer.periodHeaderNames.at(0)->c_str(), "AttPerRef");
 
-    // A range that is not numeric stops the table; rows read before it stay.
+    // A range that is not numeric stops the table, and the table is rolled back.
+    const std::vector<std::string> before = CacheRows("PERIOD_ATT");
     writer.rows = {{"S3", "09/15/2026", "1", "1", "T"}, {"S4", "09/15/2026", "A", "4", "T"}};
     try {
         writer.WriteAttendanceTable(Day(1, 9, 2026), -1);
@@ -201,8 +206,55 @@ TEST_F(AttendanceCache, RangeColumnsWriteOneRowPerPeriod) {
         EXPECT_STREQ(e.what(),
                      "SQLite Attendance: Unsupported header: AttPerRef, cannot continue.");
     }
-    EXPECT_EQ(CacheRows("PERIOD_ATT").size(), 4u);
-    EXPECT_TRUE(writer.Logged("Write Attendance Table: Failed with Error.  Cleaning up."));
+    EXPECT_EQ(CacheRows("PERIOD_ATT"), before);
+}
+
+TEST_F(AttendanceCache, AFailedReadOrWriteLeavesTheCacheAsItWas) {
+    StartTable("DAILY_ATT", {"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef"});
+    writer.rows = {{"S1", "09/14/2026", "Day", "A"}, {"S2", "09/15/2026", "Day", "T"}};
+    writer.WriteAttendanceTable(Day(1, 9, 2026), -1);
+    const std::vector<std::string> before = CacheRows("DAILY_ATT");
+    ASSERT_EQ(before.size(), 2u);
+
+    // Read again, S1 has a new code and S2 is gone: only a complete read may
+    // store the one and empty the other.
+    struct Case {
+        const char* name;
+        int failOpenAt;
+        int failReadAt;
+        bool refuseWrite;
+    };
+    const Case cases[] = {
+        {"the second window cannot be opened", 2, -1, false},
+        {"the first window cannot be opened", 1, -1, false},
+        {"a record cannot be read", 0, 1, false},
+        {"the cache refuses the new code", 0, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.rows = {{"S1", "09/14/2026", "Day", "B"}, {"S9", "09/16/2026", "Day", "C"}};
+        writer.openTableCalls = 0;
+        writer.failOpenAt = c.failOpenAt;
+        writer.failReadAt = c.failReadAt;
+        if (c.refuseWrite)
+            writer.cache.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DAILY_ATT "
+                                 "WHEN NEW.newcode = 'B' BEGIN SELECT RAISE(ABORT, 'disk full'); "
+                                 "END");
+        EXPECT_THROW(writer.WriteAttendanceTable(Day(1, 9, 2026), -1), XException);
+        if (c.refuseWrite)
+            writer.cache.Execute("DROP TRIGGER refuse");
+        EXPECT_EQ(CacheRows("DAILY_ATT"), before);
+    }
+
+    // The same read completed: the new code is stored, S2 left without one.
+    writer.failOpenAt = 0;
+    writer.failReadAt = -1;
+    writer.WriteAttendanceTable(Day(1, 9, 2026), -1);
+    EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
+                                          "S1|2026-09-14|Day|AttTimeFrameRef|B|NULL|||",
+                                          "S2|2026-09-15|Day|AttTimeFrameRef||NULL|||",
+                                          "S9|2026-09-16|Day|AttTimeFrameRef|C|NULL|||",
+                                      }));
 }
 
 TEST_F(AttendanceCache, HeaderMappingGivesAtMostOneWarningPerWriter) {
@@ -267,6 +319,9 @@ TEST_F(AttendanceCache, ReReadStartsAtTheUpdateDateMinusTheOverlap) {
             state += std::string("<OverlapInDays OverlapValue=\"") + c.overlap + "\"/>\r\n";
         state += "</SchoolConfig>\r\n";
         WriteBytes(folder + "/SchoolConfig.xml", state);
+        // Without its cache table everything is read again.
+        fresh.StartAttTable("DAILY_ATT");
+        EXPECT_EQ(fresh.updateDate, -1);
         fresh.StartAttTable("DAILY_ATT");
         EXPECT_EQ(formatDate(fresh.updateDate, "mm/dd/yyyy"), XString(c.expectedStart));
     }
@@ -353,11 +408,12 @@ TEST_F(AttendanceCache, CacheMaintenance) {
     EXPECT_TRUE(writer.CacheTableExists(writer.cache, "DAILY_ATT"));
     EXPECT_FALSE(writer.CacheTableExists(writer.cache, "PERIOD_ATT"));
 
-    writer.BlankNewCodeInSQLiteDB("DAILY_ATT", Day(5, 9, 2026));
+    writer.BlankNewCodeInSQLiteDB("DAILY_ATT", Day(1, 9, 2026), Day(8, 9, 2026));
     EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
-                                          "S1|2026-09-02|Day|AttTimeFrameRef|A|NULL|||",
-                                          "S1|2026-09-09|Day|AttTimeFrameRef||NULL|||",
+                                          "S1|2026-09-02|Day|AttTimeFrameRef||NULL|||",
+                                          "S1|2026-09-09|Day|AttTimeFrameRef|A|NULL|||",
                                       }));
+    writer.BlankNewCodeInSQLiteDB("DAILY_ATT", Day(5, 9, 2026));
     writer.BlankNewCodeInSQLiteDB("DAILY_ATT", -1);
     EXPECT_EQ(CacheRows("DAILY_ATT")[0], "S1|2026-09-02|Day|AttTimeFrameRef||NULL|||");
 
@@ -368,6 +424,93 @@ TEST_F(AttendanceCache, CacheMaintenance) {
     writer.DeleteCacheDatabase();
     EXPECT_FALSE(writer.cache.IsOpen());
     EXPECT_FALSE(QFile::exists(temp.path() + "/import/Attendance/Attendance.db"));
+}
+
+// --- A damaged cache ----------------------------------------------------------------
+
+//! Writes bytes over the file at offset.
+void Overwrite(const QString& path, qint64 offset, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(offset));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+//! Bytes that are the same on every run and look like nothing in particular.
+QByteArray Noise(qint64 size) {
+    QByteArray bytes(size, '\0');
+    unsigned state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+TEST_F(AttendanceCache, ADamagedCacheIsSetAsideAndRebuilt) {
+    const QString file = temp.path() + "/import/Attendance/Attendance.db";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [&] { ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2)); }},
+        {"random bytes", [&] { Overwrite(file, 0, Noise(QFileInfo(file).size())); }},
+        {"a page in the middle overwritten",
+         [&] { Overwrite(file, (QFileInfo(file).size() / 4096 / 2) * 4096, Noise(4096)); }},
+        {"a cache table of other columns",
+         [&] {
+             QFile::remove(file);
+             sqlite::Database other;
+             other.Open(file.toUtf8().constData());
+             other.Execute("CREATE TABLE DAILY_ATT (stdkey, attdate, code)");
+             other.Execute("INSERT INTO DAILY_ATT VALUES ('S1', '2026-09-14', 'A')");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(temp.path() + "/import/Attendance").removeRecursively();
+        {
+            // A sound cache of some hundred pages, sent up to 10 September.
+            TestWriter filler;
+            ASSERT_TRUE(filler.SetHDEFolder(temp.path() + "/import"));
+            ASSERT_TRUE(filler.SetAttendanceDatabase(filler.hdeFolder));
+            ASSERT_TRUE(filler.CreateCacheTable("DAILY_ATT"));
+            filler.cache.Execute("begin transaction");
+            for (int i = 0; i < 5000; ++i)
+                filler.UpdateAttendanceRow("AttTimeFrameRef", "DAILY_ATT",
+                                           XString("Student") + XString(i), Day(14, 9, 2026), "Day",
+                                           "A", "reason", "", "", "", "", "");
+            filler.cache.Execute("commit transaction");
+        }
+        WriteBytes(temp.path() + "/import/SchoolConfig.xml",
+                   "<SchoolConfig>\r\n<UpdateDate UpdateDateValue=\"10-Sep-2026\"/>\r\n"
+                   "</SchoolConfig>\r\n");
+        c.damage();
+
+        TestWriter reader;
+        ASSERT_TRUE(reader.SetHDEFolder(temp.path() + "/import"));
+        reader.StartAttTable("DAILY_ATT");
+        const std::vector<QString> warnings = reader.Messages(4);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].contains("is damaged")) << warnings[0];
+        const QStringList aside = QDir(temp.path() + "/import/Attendance")
+                                      .entryList({"Attendance.db.damaged-2026092010*"});
+        EXPECT_EQ(aside.size(), 1) << aside.join(", ");
+        // The rebuilt cache is empty and is filled from the school start.
+        sqlite::Query count(reader.cache);
+        count.Prepare("SELECT COUNT(*) FROM DAILY_ATT");
+        ASSERT_TRUE(count.Step());
+        EXPECT_EQ(count.IntColumn(0), 0);
+        EXPECT_EQ(reader.updateDate, -1);
+    }
+
+    // A sound cache is kept, and re-read from the update date on.
+    TestWriter again;
+    ASSERT_TRUE(again.SetHDEFolder(temp.path() + "/import"));
+    again.StartAttTable("DAILY_ATT");
+    EXPECT_TRUE(again.Messages(4).empty());
+    EXPECT_EQ(formatDate(again.updateDate, "mm/dd/yyyy"), XString("08/27/2026"));
 }
 
 } // namespace

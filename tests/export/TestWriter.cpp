@@ -1,6 +1,8 @@
 // TestWriter: an HDEWriter over an in-memory record source, with a captured log.
 #include "TestWriter.h"
 
+#include "XException.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,16 +28,20 @@ ValueFunction TestWriter::FieldValue(int index) {
 bool TestWriter::OpenTable(bool) {
     ++openTableCalls;
     position = -1;
-    return true;
+    return openTableCalls != failOpenAt;
 }
 
 bool TestWriter::GetFirstRecord() {
     position = 0;
+    if (position == failReadAt)
+        throw XException("lost connection");
     return position < static_cast<int>(rows.size());
 }
 
 bool TestWriter::GetNextRecord() {
     ++position;
+    if (position == failReadAt)
+        throw XException("lost connection");
     return position < static_cast<int>(rows.size());
 }
 

@@ -31,6 +31,11 @@ public:
     //! Index of the current record.
     int position = -1;
     int openTableCalls = 0;
+    //! The OpenTable call (counted from 1) that fails; 0 for none.
+    int failOpenAt = 0;
+    //! The record whose read raises, as a database that fails mid-table would;
+    //! -1 for none.
+    int failReadAt = -1;
     XString dataFolder = "QuorvexTest";
     XString query = "SELECT S.Name FROM Student S";
 

@@ -1,6 +1,7 @@
 // Incremental attendance end to end: the bridge's run command against a copy
 // of the sample school, with the clock moved by faketime, reading attendance
 // into the cache and sending only what changed as update files.
+#include "AttendanceFiles.h"
 #include "BridgeHarness.h"
 
 #include <QDir>
@@ -22,82 +23,6 @@
 using namespace harness;
 
 namespace {
-
-//! Attendance lines as "student|date|key|code", ordered for readable failures.
-using AttRows = std::set<std::string>;
-
-//! The rows of the blocks of an update file, by block title.
-struct UpdateFile {
-    QString name;
-    bool complete = false;
-    QMap<QString, QList<QStringList>> blocks;
-    QMap<QString, QStringList> columns;
-
-    //! "student|date|key|code" of every row of every block titled title.
-    AttRows Rows(const QString& title) const {
-        AttRows rows;
-        for (const QStringList& row : blocks.value(title))
-            rows.insert(QStringList{row.value(0), row.value(1), row.value(2), row.value(3)}
-                            .join('|')
-                            .toStdString());
-        return rows;
-    }
-    int Count(const QString& title) const { return blocks.value(title).size(); }
-};
-
-//! The rows missing from got and the rows got has in excess of want.
-std::string Difference(const AttRows& got, const AttRows& want) {
-    std::string text = "missing:";
-    for (const std::string& row : want) {
-        if (!got.count(row))
-            text += " " + row;
-    }
-    text += "; unexpected:";
-    for (const std::string& row : got) {
-        if (!want.count(row))
-            text += " " + row;
-    }
-    return text;
-}
-
-#define EXPECT_ROWS(got, want)                                                                     \
-    do {                                                                                           \
-        const AttRows gotRows = (got);                                                             \
-        const AttRows wantRows = (want);                                                           \
-        EXPECT_TRUE(gotRows == wantRows) << Difference(gotRows, wantRows);                         \
-    } while (false)
-
-UpdateFile ReadUpdateFile(const QString& path) {
-    UpdateFile file;
-    file.name = QFileInfo(path).fileName();
-    QStringList lines = FileRows(path);
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    QString title;
-    bool inBlock = false;
-    bool columnLine = false;
-    for (const QString& line : lines) {
-        if (line.startsWith("// Cached ")) {
-            title = line.mid(3);
-            inBlock = true;
-            columnLine = true;
-            file.blocks[title];
-            continue;
-        }
-        if (!inBlock)
-            continue;
-        if (columnLine) {
-            file.columns[title] = line.split('\t');
-            columnLine = false;
-        } else if (line == "*") {
-            inBlock = false;
-        } else {
-            file.blocks[title].append(line.split('\t'));
-        }
-    }
-    file.complete = !lines.isEmpty() && lines.last().startsWith("//  Difference: ");
-    return file;
-}
 
 class AttendanceRun : public ::testing::Test {
 protected:

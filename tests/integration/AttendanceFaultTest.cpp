@@ -1,0 +1,499 @@
+// Attendance runs that meet a fault: the database server killed while a phase
+// waits for its table, a damaged attendance cache, a cache that cannot be
+// written, a cache write that fails half-way. A fault ends in a failed run
+// that sends nothing and empties no code, or in a recovery that sends every
+// row again; never in a run that reports success with rows lost.
+#include "AttendanceFiles.h"
+#include "BridgeHarness.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace harness;
+
+namespace {
+
+const char* const Daily = "Cached Daily Attendance";
+const char* const Period = "Cached Period Attendance";
+
+//! A MariaDB server of the test's own, with the small sample school loaded,
+//! which the test may kill.
+class OwnServer {
+public:
+    ~OwnServer() {
+        if (dir.isEmpty())
+            return;
+        QProcess::execute(Env("QVX_SOURCE_DIR") + "/scripts/mariadb.sh", {"stop", dir});
+        QDir(dir).removeRecursively();
+    }
+
+    //! Starts the server, loads the school and adds the data source dsn.
+    bool Start(const QString& dsnName) {
+        char folder[] = "/tmp/qvx-att-fault.XXXXXX";
+        if (!mkdtemp(folder))
+            return false;
+        dir = folder;
+        dsn = dsnName;
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(Env("QVX_SOURCE_DIR") + "/scripts/mariadb.sh", {"start", dir});
+        if (!script.waitForFinished(120000) || script.exitCode() != 0) {
+            ADD_FAILURE() << "the server did not start: " << script.readAll().toStdString();
+            return false;
+        }
+        QProcess loader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QVX_DB_CLIENT", Client().join(' '));
+        env.insert("QVX_DB_NAME", "qvx");
+        env.insert("QVX_DB_USER", "qvx_reader");
+        env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
+        loader.setProcessEnvironment(env);
+        loader.setProcessChannelMode(QProcess::MergedChannels);
+        loader.start(Env("QVX_SOURCE_DIR") + "/scripts/load-school.sh", {"small"});
+        if (!loader.waitForFinished(300000) || loader.exitCode() != 0) {
+            ADD_FAILURE() << "loading the school failed: " << loader.readAll().toStdString();
+            return false;
+        }
+        QFile ini(Env("ODBCINI"));
+        if (!ini.open(QIODevice::Append | QIODevice::Text))
+            return false;
+        ini.write(QString("\n[%1]\nDriver=MariaDB Unicode\nSocket=%2/mysql.sock\nDatabase=qvx\n")
+                      .arg(dsn, dir)
+                      .toUtf8());
+        return true;
+    }
+
+    //! The admin client's command line.
+    QStringList Client() const {
+        return {"mariadb", "--no-defaults", "--socket=" + dir + "/mysql.sock", "-uqvx_admin",
+                "-padmin-Pw1"};
+    }
+
+    //! The rows of a query, TAB-separated, no header.
+    QStringList Sql(const QString& query) const {
+        QProcess client;
+        QStringList words = Client();
+        const QString program = words.takeFirst();
+        client.start(program, words + QStringList{"--database=qvx", "-N", "-B", "-e", query});
+        client.waitForFinished(60000);
+        EXPECT_EQ(client.exitCode(), 0)
+            << query.toStdString() << ": " << client.readAllStandardError().toStdString();
+        return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    //! Kills the server's process outright.
+    void Kill() const {
+        const pid_t pid = ReadFile(dir + "/mysqld.pid").trimmed().toInt();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        // Its socket is gone once it is dead.
+        for (int i = 0; i < 100 && ::kill(pid, 0) == 0 && QFile::exists(dir + "/mysql.sock"); ++i)
+            QThread::msleep(50);
+    }
+
+    QString dir;
+    QString dsn;
+};
+
+class AttendanceFault : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(HaveServer());
+        ASSERT_TRUE(temp.isValid());
+        year = SchoolYear();
+    }
+    void TearDown() override {
+        if (!database.isEmpty())
+            DropDatabase(database);
+    }
+
+    void Load(const QString& name, const QString& dataSource) {
+        database = name;
+        dsn = dataSource;
+        DropDatabase(database);
+        ASSERT_TRUE(LoadSchoolCopy(database, dsn));
+    }
+
+    QString ImportFolder() const { return temp.path() + "/import"; }
+    QString CacheFile() const { return ImportFolder() + "/Attendance/Attendance.db"; }
+
+    //! The command line of an attendance run with the clock starting at
+    //! stamp, behind prefix (a program and its arguments).
+    QStringList Command(const QString& stamp, const QStringList& prefix = {}) const {
+        return prefix + QStringList{"faketime",
+                                    "-f",
+                                    "@" + stamp,
+                                    Env("QVX_BRIDGE"),
+                                    "run",
+                                    "--att",
+                                    "--path=" + ImportFolder(),
+                                    "--dsn=" + dsn,
+                                    "--user=" + Env("QVX_DB_USER"),
+                                    "--pwd=" + Env("QVX_DB_PASSWORD"),
+                                    "--school=12"};
+    }
+
+    static BridgeResult Finish(QProcess& process) {
+        BridgeResult result;
+        if (!process.waitForFinished(300000)) {
+            ADD_FAILURE() << "the bridge did not finish";
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    BridgeResult RunAt(const QString& stamp, const QStringList& prefix = {}) {
+        QStringList words = Command(stamp, prefix);
+        QProcess process;
+        process.start(words.takeFirst(), words);
+        return Finish(process);
+    }
+
+    QStringList UpdateFileNames() const {
+        return QDir(ImportFolder()).entryList({"*.HDU"}, QDir::Files, QDir::Name);
+    }
+    QStringList PartFiles() const {
+        return QDir(ImportFolder()).entryList({"*.part"}, QDir::Files, QDir::Name);
+    }
+
+    //! The update file a run added; fails unless it added exactly one.
+    UpdateFile NewUpdateFile(QStringList& seen) {
+        const QStringList now = UpdateFileNames();
+        QStringList added;
+        for (const QString& name : now) {
+            if (!seen.contains(name))
+                added.append(name);
+        }
+        seen = now;
+        EXPECT_EQ(added.size(), 1) << added.join(", ").toStdString();
+        if (added.isEmpty())
+            return UpdateFile();
+        UpdateFile file = ReadUpdateFile(ImportFolder() + "/" + added.first());
+        EXPECT_TRUE(file.complete) << file.name.toStdString();
+        return file;
+    }
+
+    //! "student|mm/dd/yyyy|key|code" of the attendance of the active students
+    //! on or before lastDay (yyyy-mm-dd) in the rows of query.
+    static AttRows Rows(const QStringList& lines) {
+        AttRows rows;
+        for (const QString& line : lines)
+            rows.insert(line.toStdString());
+        return rows;
+    }
+    QString ExpectedQuery(const QString& table, const QString& key, const QString& lastDay) const {
+        return QString("SELECT CONCAT_WS('|', a.SystemID, DATE_FORMAT(STR_TO_DATE(a.CalDate, "
+                       "'%m/%d/%Y'), '%m/%d/%Y'), %1, a.AttID) FROM %2%3 a JOIN Student%3 s ON "
+                       "s.SystemID = a.SystemID WHERE s.IsActive = 'true' AND "
+                       "STR_TO_DATE(a.CalDate, '%m/%d/%Y') <= '%4'")
+            .arg(key, table, year, lastDay);
+    }
+    AttRows ExpectedDaily(const QString& lastDay) {
+        return Rows(Sql(database, ExpectedQuery("DailyAtt", "'Day'", lastDay)));
+    }
+    AttRows ExpectedPeriod(const QString& lastDay) {
+        return Rows(Sql(database, ExpectedQuery("ClassAtt", "a.Period", lastDay)));
+    }
+
+    //! The rows of a query on the attendance cache, through the sqlite3 shell.
+    QStringList Cache(const QString& query) const {
+        QProcess shell;
+        shell.start("sqlite3", {"-batch", CacheFile(), query});
+        shell.waitForFinished(60000);
+        EXPECT_EQ(shell.exitCode(), 0)
+            << query.toStdString() << ": " << shell.readAllStandardError().toStdString();
+        return QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+    //! Rows of a cache table that are due (changed since sent) and rows whose
+    //! code was emptied.
+    QString Due(const char* table) const {
+        return Cache(QString("SELECT COUNT(*) FROM %1 WHERE oldcode IS NOT newcode").arg(table))
+            .value(0);
+    }
+    QString Emptied(const char* table) const {
+        return Cache(QString("SELECT COUNT(*) FROM %1 WHERE newcode = ''").arg(table)).value(0);
+    }
+
+    //! "student|CalDate" of one daily row of each of the first count active
+    //! students.
+    QString DailyRowsQuery(int count) const {
+        return QString("SELECT CONCAT(a.SystemID, '|', MIN(a.CalDate)) FROM DailyAtt%1 a JOIN "
+                       "Student%1 s ON s.SystemID = a.SystemID WHERE s.IsActive = 'true' GROUP "
+                       "BY a.SystemID ORDER BY a.SystemID LIMIT %2")
+            .arg(year)
+            .arg(count);
+    }
+    //! The statement that changes the code of a row DailyRowsQuery gave.
+    QString ChangeDailyRow(const QString& row) const {
+        return QString("UPDATE DailyAtt%1 SET AttID = AttID + 100 WHERE SystemID = '%2' AND "
+                       "CalDate = '%3';")
+            .arg(year, row.section('|', 0, 0), row.section('|', 1, 1));
+    }
+
+    //! Every later run re-reads the whole school year, so that every row is
+    //! read again, emptied first and its code restored.
+    void ReReadWholeYear() {
+        const QString path = ImportFolder() + "/SchoolConfig.xml";
+        QString config = ReadFile(path);
+        const QRegularExpression overlap("OverlapValue=\"[^\"]*\"");
+        ASSERT_TRUE(config.contains(overlap)) << config.toStdString();
+        config.replace(overlap, "OverlapValue=\"400\"");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(config.toLatin1());
+    }
+
+    bool Exec(const QString& statements) {
+        QString error;
+        QString text = statements;
+        text.replace("{Y}", year);
+        const bool ok = harness::Exec(database, text, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+
+    //! The failure as the importer and the administrator see it: exit code
+    //! 1, the status Failed, and an Error line holding every text of reasons.
+    void ExpectFailed(const BridgeResult& result, const QStringList& reasons) {
+        EXPECT_EQ(result.exitCode, 1) << result.out.toStdString() << result.err.toStdString();
+        EXPECT_TRUE(ReadFile(ImportFolder() + "/BridgeStatus.tmp").contains("\tFailed\t"));
+        // A message of several lines goes on up to the next host line.
+        QString error;
+        bool inError = false;
+        for (const QString& line : result.out.split('\n')) {
+            if (line.startsWith("log\t") || line.startsWith("inc_progress\t"))
+                inError = line.startsWith("log\tError");
+            if (inError)
+                error += line + "\n";
+        }
+        for (const QString& reason : reasons)
+            EXPECT_TRUE(error.contains(reason))
+                << "no Error line names " << reason.toStdString() << ":\n"
+                << result.out.toStdString();
+    }
+
+    QTemporaryDir temp;
+    QString year;
+    QString database;
+    QString dsn;
+};
+
+TEST_F(AttendanceFault, AServerKilledAtTheStartOfAPhaseFailsTheRunAndEmptiesNoCode) {
+    struct Phase {
+        const char* name;
+        const char* table;
+        //! Due daily rows in the cache after the failed run: the daily phase
+        //! that completed before the period phase keeps the changed code.
+        const char* dailyDue;
+    };
+    const Phase phases[] = {{"daily", "DailyAtt", "0"}, {"period", "ClassAtt", "1"}};
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(std::string("the ") + phase.name + " phase");
+        QDir(ImportFolder()).removeRecursively();
+        OwnServer server;
+        ASSERT_TRUE(server.Start(QString("QvxAttKilled_%1_%2").arg(phase.name).arg(getpid())));
+        dsn = server.dsn;
+
+        BridgeResult result = RunAt("2027-01-05 10:00:00");
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        QStringList seen = UpdateFileNames();
+        ASSERT_EQ(seen.size(), 1);
+        ASSERT_EQ(Due("DAILY_ATT"), "0");
+
+        ReReadWholeYear();
+        // One changed code in each table, then the phase's table locked, so
+        // that its first read waits for the lock until the server dies.
+        const QString row = server.Sql(DailyRowsQuery(1)).value(0);
+        ASSERT_FALSE(row.isEmpty());
+        server.Sql(ChangeDailyRow(row) +
+                   QString("UPDATE ClassAtt%1 SET AttID = AttID + 100 LIMIT 1").arg(year));
+        QProcess locker;
+        QStringList words = server.Client();
+        const QString program = words.takeFirst();
+        locker.start(program, words + QStringList{"--database=qvx", "-e",
+                                                  QString("LOCK TABLES %1%2 WRITE; SELECT "
+                                                          "SLEEP(600)")
+                                                      .arg(phase.table, year)});
+        QElapsedTimer timer;
+        timer.start();
+        while (server
+                   .Sql("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO = "
+                        "'SELECT SLEEP(600)'")
+                   .value(0) != "1") {
+            ASSERT_LT(timer.elapsed(), 60000) << "the table was not locked";
+            QThread::msleep(100);
+        }
+
+        words = Command("2027-01-06 10:00:00");
+        QProcess bridge;
+        bridge.start(words.takeFirst(), words);
+        ASSERT_TRUE(bridge.waitForStarted());
+        timer.restart();
+        const QString waiting = QString("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                        "WHERE USER = 'qvx_reader' AND STATE LIKE 'Waiting for "
+                                        "table%%' AND INFO LIKE '%%%1%2%%'")
+                                    .arg(phase.table, year);
+        while (server.Sql(waiting).value(0) != "1") {
+            ASSERT_EQ(bridge.state(), QProcess::Running)
+                << "the run ended before it read the table: " << bridge.readAll().toStdString();
+            ASSERT_LT(timer.elapsed(), 120000) << "the run never waited for the table";
+            QThread::msleep(100);
+        }
+        server.Kill();
+        result = Finish(bridge);
+        locker.kill();
+        locker.waitForFinished();
+
+        ExpectFailed(result, {"Lost connection", phase.table + year});
+        EXPECT_EQ(UpdateFileNames(), seen);
+        EXPECT_TRUE(PartFiles().isEmpty()) << PartFiles().join(", ").toStdString();
+        // Nothing was marked sent and no code was emptied.
+        EXPECT_EQ(Emptied("DAILY_ATT"), "0");
+        EXPECT_EQ(Emptied("PERIOD_ATT"), "0");
+        EXPECT_EQ(Due("DAILY_ATT"), phase.dailyDue);
+        EXPECT_EQ(Due("PERIOD_ATT"), "0");
+    }
+}
+
+TEST_F(AttendanceFault, ADamagedCacheIsRebuiltAndEveryRowSentAgain) {
+    Load("qvx_att_damaged", "QvxAttDamaged");
+    QStringList seen;
+    BridgeResult result = RunAt("2027-01-05 10:00:00");
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    NewUpdateFile(seen);
+
+    const QString file = CacheFile();
+    const auto overwrite = [&file](qint64 offset, qint64 size) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(out.seek(offset));
+        QByteArray noise(size, '\0');
+        unsigned state = 4242;
+        for (char& byte : noise) {
+            state = state * 1103515245u + 12345u;
+            byte = static_cast<char>(state >> 16);
+        }
+        ASSERT_EQ(out.write(noise), size);
+    };
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"truncated", [&] { ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 3)); }},
+        {"random bytes", [&] { overwrite(0, QFileInfo(file).size()); }},
+        {"a table with other columns",
+         [&] { Cache("DROP TABLE PERIOD_ATT; CREATE TABLE PERIOD_ATT (stdkey, attdate, code)"); }},
+        {"a page in the middle", [&] { overwrite(QFileInfo(file).size() / 8192 * 4096, 4096); }},
+    };
+    int hour = 11;
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_GT(QFileInfo(file).size(), 64 * 1024);
+        damage.apply();
+        const QString stamp = QString("2027-01-05 %1:00:00").arg(hour++);
+        result = RunAt(stamp);
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        bool warned = false;
+        for (const QString& line : result.Lines())
+            warned = warned || (line.startsWith("log\tWarning") && line.contains("is damaged"));
+        EXPECT_TRUE(warned) << result.out.toStdString();
+        const UpdateFile update = NewUpdateFile(seen);
+        EXPECT_ROWS(update.Rows(Daily), ExpectedDaily("2027-01-05"));
+        EXPECT_ROWS(update.Rows(Period), ExpectedPeriod("2027-01-05"));
+        EXPECT_EQ(QDir(ImportFolder() + "/Attendance")
+                      .entryList({"Attendance.db.damaged-20270105" + stamp.mid(11, 2) + "*"})
+                      .size(),
+                  1);
+    }
+}
+
+TEST_F(AttendanceFault, ACacheThatCannotBeWrittenFailsTheRun) {
+    // Root writes where file modes forbid it: the run goes without that
+    // privilege, as an ordinary account would.
+    QStringList prefix;
+    if (::geteuid() == 0) {
+        prefix = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+        if (QProcess::execute("setpriv", {"--bounding-set=-dac_override", "true"}) != 0)
+            GTEST_SKIP() << "cannot run without the privilege to override file modes";
+    }
+    Load("qvx_att_readonly", "QvxAttReadOnly");
+    QStringList seen;
+    BridgeResult result = RunAt("2027-01-05 10:00:00");
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    NewUpdateFile(seen);
+    ReReadWholeYear();
+    const QStringList rows = Sql(database, DailyRowsQuery(3));
+    ASSERT_EQ(rows.size(), 3);
+    for (const QString& row : rows)
+        ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+
+    ASSERT_EQ(::chmod(CacheFile().toUtf8().constData(), 0444), 0);
+    result = RunAt("2027-01-06 10:00:00", prefix);
+    ::chmod(CacheFile().toUtf8().constData(), 0644);
+    ExpectFailed(result, {"readonly", "Attendance cache"});
+    EXPECT_EQ(UpdateFileNames(), seen);
+    EXPECT_EQ(Due("DAILY_ATT"), "0");
+    EXPECT_EQ(Emptied("DAILY_ATT"), "0");
+    EXPECT_TRUE(QDir(ImportFolder() + "/Attendance").entryList({"*.damaged-*"}).isEmpty());
+
+    // Writable again: the changed rows are sent.
+    result = RunAt("2027-01-06 11:00:00");
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    EXPECT_EQ(NewUpdateFile(seen).Count(Daily), 3);
+}
+
+TEST_F(AttendanceFault, AFailedCacheWriteRollsBackAndFailsTheRun) {
+    Load("qvx_att_refused", "QvxAttRefused");
+    QStringList seen;
+    BridgeResult result = RunAt("2027-01-05 10:00:00");
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    NewUpdateFile(seen);
+
+    ReReadWholeYear();
+    // Two codes change; the cache refuses to store the second one.
+    const QStringList rows = Sql(database, DailyRowsQuery(2));
+    ASSERT_EQ(rows.size(), 2);
+    for (const QString& row : rows)
+        ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+    const QString refused = rows[1].section('|', 0, 0);
+    Cache(QString("CREATE TRIGGER refuse BEFORE UPDATE ON DAILY_ATT WHEN NEW.stdkey = '%1' AND "
+                  "NEW.newcode <> '' AND NEW.newcode IS NOT OLD.oldcode BEGIN SELECT "
+                  "RAISE(ABORT, 'refused by the cache'); END")
+              .arg(refused));
+    const QStringList before = Cache("SELECT * FROM DAILY_ATT ORDER BY 1, 2");
+
+    result = RunAt("2027-01-06 10:00:00");
+    ExpectFailed(result, {"refused by the cache"});
+    EXPECT_EQ(UpdateFileNames(), seen);
+    EXPECT_TRUE(Cache("SELECT * FROM DAILY_ATT ORDER BY 1, 2") == before)
+        << "the failed phase changed the cache";
+
+    Cache("DROP TRIGGER refuse");
+    result = RunAt("2027-01-06 11:00:00");
+    ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+    const UpdateFile file = NewUpdateFile(seen);
+    EXPECT_EQ(file.Count(Daily), 2);
+    EXPECT_EQ(file.Count(Period), 0);
+}
+
+} // namespace
