@@ -144,7 +144,7 @@ TEST_P(AccessSchool, EveryTableReadsBackIdentically) {
     ExpectFolderHolds(folder.Path(), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, AccessSchool, testing::Values("small", "medium"));
+INSTANTIATE_TEST_SUITE_P(Presets, AccessSchool, testing::Values("small", "medium", "large"));
 
 TEST(AccessSchoolScript, WritesThePresetWithAPasswordForMdbtools) {
     TempFolder folder;
