@@ -355,6 +355,12 @@ TEST(JetWriter, RejectsWhatDoesNotFit) {
     EXPECT_THROW(writer.AddTable("U", {{"Id", T::Long}, {"ID", T::Long}}), std::invalid_argument);
     EXPECT_THROW(writer.AddTable("U", {{"Name", T::Text, 0}}), std::invalid_argument);
     EXPECT_THROW(writer.AddTable("MSysMine", {{"Id", T::Long}}), std::invalid_argument);
+
+    TempFolder folder;
+    const std::string path = folder.File("missing/t.mdb");
+    EXPECT_THROW(writer.Save(path), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    EXPECT_THROW(writer.AddRow(table, good), std::logic_error);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -536,11 +537,19 @@ void JetWriter::Save(const std::string& path) {
     const auto header = MakeJetHeaderPage(impl->password, impl->creationDate);
     std::memcpy(impl->file.Page(0), header.data(), header.size());
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Written beside the target and renamed, so that a failed write never
+    // leaves a truncated database under the final name.
+    const std::string partial = path + ".partial";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     const auto& bytes = impl->file.Bytes();
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out)
+    std::error_code error;
+    if (out)
+        std::filesystem::rename(partial, path, error);
+    if (!out || error) {
+        std::filesystem::remove(partial, error);
         throw std::runtime_error("cannot write " + path);
+    }
 }

@@ -38,8 +38,9 @@ public:
     //! range, text length), and std::length_error when the row does not fit
     //! a page even with every memo and OLE value moved out of it.
     void AddRow(int table, const std::vector<JetValue>& values);
-    //! Writes the file, replacing `path`; throws std::runtime_error when it
-    //! cannot be written. The writer is finished afterwards.
+    //! Writes the file, replacing `path` only once it is complete; throws
+    //! std::runtime_error when it cannot be written. The writer is finished
+    //! afterwards.
     void Save(const std::string& path);
 
     //! The largest row a data page holds, in bytes.
