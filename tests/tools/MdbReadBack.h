@@ -38,7 +38,9 @@ public:
     explicit MdbReadBack(const std::string& path) : mdb(mdb_open(path.c_str(), MDB_NOFLAGS)) {
         if (!mdb)
             throw std::runtime_error("libmdb cannot open " + path);
-        mdb_set_bind_size(mdb, 1 << 20);
+        // libmdb allocates a buffer of the bind size for every text it
+        // converts: large enough for the longest memo of the tests, no more.
+        mdb_set_bind_size(mdb, 64 * 1024);
         if (!mdb_read_catalog(mdb, MDB_TABLE))
             throw std::runtime_error("libmdb cannot read the catalog of " + path);
     }
