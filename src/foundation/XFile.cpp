@@ -51,15 +51,25 @@ void XFile::open(const XSpec& spec, int mode, bool buffered) {
     if (path.empty()) {
         errno = ENOENT; // never resolved against the working directory
     } else {
+        // O_NONBLOCK so that a FIFO under the file's name cannot stall the
+        // open; such a file is refused below.
         do
-            fd = ::open(path.c_str(), flags, 0666);
+            fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
         while (fd < 0 && errno == EINTR);
     }
     struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
+    if (fd >= 0) {
+        const bool known = fstat(fd, &info) == 0;
+        if (!known || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+            // A FIFO would stall the run waiting for its other end, or
+            // swallow the data; it is refused like a folder.
+            const int error = known && S_ISDIR(info.st_mode) ? EISDIR : known ? EINVAL : errno;
+            ::close(fd);
+            fd = -1;
+            errno = error;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
     }
     if (fd < 0) {
         lastError_ = errno;

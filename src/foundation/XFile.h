@@ -32,7 +32,8 @@ public:
     //! when missing. Read and Append start with size() as the file length;
     //! Append writes at the end. An open file is closed first. Raises
     //! "Can't open non-file: %s" for a folder spec and "Could not open file
-    //! ( %d ): %s" with errno when the system refuses.
+    //! ( %d ): %s" with errno when the system refuses or the path names a
+    //! folder or a FIFO (which is never waited for).
     void open(const XSpec& spec, int mode, bool buffered = false);
     //! Writes what is buffered and closes; does nothing when closed. The file
     //! is closed even when the final write fails, which then raises "Error

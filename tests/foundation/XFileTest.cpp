@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -79,6 +80,25 @@ TEST(XFile, openFailuresNameThePath) {
             ADD_FAILURE() << "nothing raised";
         } catch (const XException& e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
+// A FIFO under a file's name is refused at once for reading and writing,
+// never waited on.
+TEST(XFile, fifoIsRefusedWithoutWaiting) {
+    TempFolder temp;
+    const std::string path = temp / "SchoolConfig.xml";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    for (const int mode : {int(XFile::Read), int(XFile::Write), int(XFile::Read | XFile::Append)}) {
+        SCOPED_TRACE(mode);
+        XFile file;
+        try {
+            file.open(XSpec(path.c_str()), mode);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const XException& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
         EXPECT_FALSE(file.isOpen());
     }
