@@ -104,6 +104,41 @@ TEST(XFile, fifoIsRefusedWithoutWaiting) {
     }
 }
 
+// Replace: the new bytes take the file's name only when closed; a file left
+// unfinished keeps the old one, and a device is written in place, never
+// renamed over.
+TEST(XFile, replaceTakesTheNameOnlyWhenComplete) {
+    TempFolder temp;
+    const std::string path = temp / "Terms.hef";
+    TempFolder::writeFile(path, "old\r\n");
+    {
+        XFile file;
+        file.open(specOf(path), XFile::Write | XFile::Replace);
+        file.writeText("new, but never closed");
+        file.flush();
+        EXPECT_EQ(TempFolder::readFile(path), "old\r\n");
+        EXPECT_TRUE(TempFolder::exists(path + ".part"));
+    }
+    EXPECT_EQ(TempFolder::readFile(path), "old\r\n");
+    EXPECT_FALSE(TempFolder::exists(path + ".part"));
+
+    XFile file;
+    file.open(specOf(path), XFile::Write | XFile::Replace);
+    file.writeText("new\r\n");
+    EXPECT_EQ(file.mode(), XFile::Write);
+    file.close();
+    EXPECT_EQ(TempFolder::readFile(path), "new\r\n");
+    EXPECT_FALSE(TempFolder::exists(path + ".part"));
+
+    file.open(specOf("/dev/null"), XFile::Write | XFile::Replace);
+    file.writeText("discarded");
+    file.close();
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_FALSE(TempFolder::exists("/dev/null.part"));
+}
+
 TEST(XFile, writeErrorSurfacesAtTheLatestOnClose) {
     XFile file;
     file.open(XSpec("/dev/full"), XFile::Write);
