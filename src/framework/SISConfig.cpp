@@ -428,6 +428,11 @@ bool SISConfig::writeTextFile(const QString& folder, const QString& fileName, co
     const QDir dir(statusFolder(folder));
     dir.mkpath(".");
     QFile file(dir.filePath(fileName));
+    // Opening a FIFO for writing waits for a reader; a status file that is
+    // not a regular file is left alone.
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile())
+        return false;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     file.write((text + "\r\n").toUtf8());

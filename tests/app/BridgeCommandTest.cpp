@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -528,6 +529,16 @@ TEST_F(BridgeCommand, logFolderThatCannotBeWrittenFallsBackToDocuments) {
     EXPECT_EQ(QDir(path).entryList({"Quorvex-*-" + school + "-*.log"}, QDir::Files), logs);
     for (const QString& log : logs)
         QFile::remove(documents + "/" + log);
+}
+
+// A FIFO in place of BridgeStatus.tmp would block the status write forever;
+// it is left alone and the command still finishes.
+TEST_F(BridgeCommand, statusFileThatIsAFifoIsLeftAlone) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path + "/BridgeStatus.tmp").constData(), 0600), 0);
+    const Result r = runBridge({"version", "--path=" + path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(path + "/finished.tmp"), "finished\r\n");
 }
 
 TEST_F(BridgeCommand, quotedFolderKeepsItsSeparator) {
