@@ -83,7 +83,7 @@ void ExpEngine::ExportIncidentPersons() {
     XSpec path(hdeFolder);
     path.setName("ConductIncidentExtra.hef");
     XTextFile file('\t');
-    file.open(path, XFile::Write, true);
+    file.open(path, XFile::Write | XFile::Replace, true);
 
     // Every person who is not a victim student is the referring staff member.
     OpenTable(true);

@@ -18,7 +18,7 @@ void ExpEngine::OpenOwnTableFile(XTextFile& file, const char* fileName) {
     XSpec path(hdeFolder);
     path.setName(fileName);
     file.setSeparator('\t');
-    file.open(path, XFile::Write, false);
+    file.open(path, XFile::Write | XFile::Replace, false);
 }
 
 XString ExpEngine::SectionKey() {

@@ -86,8 +86,23 @@ XDateTime BridgeStateFile::ReadUpdateDateTime(const XSpec& folder) {
 
 XString BridgeStateFile::ReadOverlapInDays(const XSpec& folder) {
     XString text;
-    readValue(folder, "OverlapInDays", "OverlapValue", text);
+    if (!readValue(folder, "OverlapInDays", "OverlapValue", text) || !IsValidOverlap(text))
+        return XString();
     return text;
+}
+
+bool BridgeStateFile::IsValidOverlap(const XString& text) {
+    // The overlap is the number its leading digits give. A negative one
+    // would start the re-read after changes it must see, and a huge one would
+    // run the date arithmetic out of range; either is taken as absent, so the
+    // default applies and is what gets saved back.
+    int i = 0;
+    while (i < text.length() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    int digits = 0;
+    while (i + digits < text.length() && text[i + digits] >= '0' && text[i + digits] <= '9')
+        ++digits;
+    return digits > 0 && digits <= MaxOverlapDigits;
 }
 
 XSpec BridgeStateFile::ReadGlobalFolder(const XSpec& folder) {
@@ -128,16 +143,33 @@ void BridgeStateFile::Load(const XSpec& folder, XVector<BridgeStateEntry>& entri
 void BridgeStateFile::Save(const XSpec& folder, const XVector<BridgeStateEntry>& entries) {
     XSpec path(folder);
     path.setName(fileName);
+    // Written beside and renamed into place: a failed write leaves the
+    // previous state, never a truncated one.
+    XSpec temp(folder);
+    temp.setName(XString(fileName) + ".part");
     XTagFile file;
-    file.openForWriting(path, rootTag);
-    for (int i = 0; i < entries.count(); ++i) {
-        const BridgeStateEntry* entry = entries.at(i);
-        file.writeTagStart(entry->element);
-        file.writeAttribute(entry->attribute, entry->value);
-        file.writeText("/>\r\n");
+    try {
+        file.openForWriting(temp, rootTag);
+        for (int i = 0; i < entries.count(); ++i) {
+            const BridgeStateEntry* entry = entries.at(i);
+            file.writeTagStart(entry->element);
+            file.writeAttribute(entry->attribute, entry->value);
+            file.writeText("/>\r\n");
+        }
+        file.writeEndTag(rootTag);
+        file.close();
+        temp.renameTo(path);
+    } catch (const XException&) {
+        try {
+            file.close();
+        } catch (const XException&) {
+        }
+        try {
+            temp.remove();
+        } catch (const XException&) {
+        }
+        throw;
     }
-    file.writeEndTag(rootTag);
-    file.close();
 }
 
 void BridgeStateFile::SetEntry(XVector<BridgeStateEntry>& entries, const char* element,

@@ -36,8 +36,12 @@ public:
     static int ReadUpdateDate(const XSpec& folder);
     //! The UpdateDateTime ("dd-mmm-yyyy hh:nn:ss"); unset when absent.
     static XDateTime ReadUpdateDateTime(const XSpec& folder);
-    //! The OverlapInDays text; empty when absent.
+    //! The OverlapInDays text; empty when absent or not a valid overlap.
     static XString ReadOverlapInDays(const XSpec& folder);
+    //! True when text, after leading blanks, starts with one to four decimal
+    //! digits (no sign): an overlap of 0 to 9999 days.
+    static bool IsValidOverlap(const XString& text);
+    enum { MaxOverlapDigits = 4 };
     //! The GlobalFolder as a folder path; empty when absent.
     static XSpec ReadGlobalFolder(const XSpec& folder);
 

@@ -64,6 +64,10 @@ public:
     //! Deletes every header of the run.
     void ClearHeaders();
 
+    //! Appended to the name of a table file or the .HDE master while it is
+    //! written; the file gets its own name only once it is complete.
+    static constexpr const char* TempSuffix = ".part";
+
     //! Writes every accepted record of the current query as one line, into
     //! the table's .hef file or, in update mode, inline into the update file.
     //! filter may be empty (every record is written); firstLine, when not
@@ -119,8 +123,15 @@ public:
     //! Saves the state file, drops the headers, reports "Export complete."
     //! and sends bridge_complete.
     virtual void EndExtraction();
+    //! Starts the table files of a run; removes temporary table and master
+    //! files that a run which died left behind.
     virtual void StartImport();
+    //! Writes the .HDE master (under a temporary name, renamed when
+    //! complete) and the custom-field configuration files.
     virtual void FinishImport();
+    //! The banner, pragmas, custom fields, header blocks and timing of the
+    //! .HDE master.
+    void WriteMaster(XTextFile& master);
     //! file: an unopened TAB-separated text file, owned by the caller, that
     //! becomes updateFile until FinishUpdate.
     //! The update file is written as "Update <stamp>.HDU.part" and gets its

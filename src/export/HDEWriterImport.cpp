@@ -142,6 +142,14 @@ void HDEWriter::StartImport() {
     emit writeLog(7, "Starting Import", "HDEWriter::StartImport");
     updateMode = false;
     fileStartTime = now();
+    // Table files and masters of a run that died while writing them; one
+    // that cannot be removed is harmless, as nothing reads these names.
+    try {
+        XSpec::removeMatching(hdeFolder, "*.hef.part");
+        XSpec::removeMatching(hdeFolder, "*.hde.part");
+    } catch (const XException& e) {
+        Log(7, XString("Could not remove temporary files: ") + e.what());
+    }
     emit writeLog(8, "Clear Headers", "HDEWriter::StartImport");
     ClearHeaders();
     emit writeLog(8, "Clear Custom Field Lists", "HDEWriter::StartImport");
@@ -154,10 +162,40 @@ void HDEWriter::FinishImport() {
     emit writeLog(8, "Begin Finish Import", "HDEWriter::FinishImport");
     XSpec path(hdeFolder);
     path.setName(Param("bridgeShortName_") + ".HDE");
+    XSpec tempPath(hdeFolder);
+    tempPath.setName(Param("bridgeShortName_") + ".HDE" + TempSuffix);
 
+    // Written under a temporary name and renamed once complete, like the
+    // table files: a failure leaves the previous master or none, never a
+    // truncated one.
     XTextFile master;
     master.setSeparator('\t');
-    master.open(path, writeMode, false);
+    try {
+        master.open(tempPath, writeMode, false);
+        WriteMaster(master);
+        master.close();
+        tempPath.renameTo(path);
+    } catch (const XException&) {
+        try {
+            master.close();
+        } catch (...) {
+        }
+        try {
+            tempPath.remove();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    for (int i = 0; i < additionalCustomFieldLists.count(); ++i) {
+        const SISExpCustomFieldList* list = additionalCustomFieldLists.at(i);
+        XSpec configPath(hdeFolder);
+        configPath.setName(list->configFileName);
+        WriteCustomFieldConfig(configPath, *list);
+    }
+}
+
+void HDEWriter::WriteMaster(XTextFile& master) {
     WriteBanner(master);
     WritePragmas(master);
 
@@ -181,14 +219,6 @@ void HDEWriter::FinishImport() {
         }
     }
     WriteTiming(master);
-    master.close();
-
-    for (int i = 0; i < additionalCustomFieldLists.count(); ++i) {
-        const SISExpCustomFieldList* list = additionalCustomFieldLists.at(i);
-        XSpec configPath(hdeFolder);
-        configPath.setName(list->configFileName);
-        WriteCustomFieldConfig(configPath, *list);
-    }
 }
 
 XString HDEWriter::UpdateStamp(const XDateTime& when) {

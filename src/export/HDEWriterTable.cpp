@@ -17,6 +17,14 @@ void closeQuietly(XTextFile& file) noexcept {
     }
 }
 
+//! Removes a temporary file while a failure is being reported.
+void removeQuietly(const XSpec& path) noexcept {
+    try {
+        path.remove();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 int HDEWriter::WriteTable(const RowFilter& filter, const XString& firstLine) {
@@ -29,6 +37,10 @@ int HDEWriter::WriteTable(const RowFilter& filter, const XString& firstLine) {
 
     XTextFile tableFile;
     tableFile.setSeparator('\t');
+    // A table file is written under a temporary name and renamed when it is
+    // complete, so a failed run never leaves a truncated one behind.
+    XSpec finalPath(hdeFolder);
+    XSpec tempPath(hdeFolder);
     Log(8, "Writing " + fileName);
 
     int lines = 0;
@@ -45,9 +57,9 @@ int HDEWriter::WriteTable(const RowFilter& filter, const XString& firstLine) {
             out = updateFile;
         } else {
             emit writeLog(8, "Writing HDE File", "");
-            XSpec path(hdeFolder);
-            path.setName(fileName);
-            tableFile.open(path, writeMode, false);
+            finalPath.setName(fileName);
+            tempPath.setName(fileName + TempSuffix);
+            tableFile.open(tempPath, writeMode, false);
             emit writeLog(8, "Opened HDE FIle", "");
             out = &tableFile;
         }
@@ -71,6 +83,7 @@ int HDEWriter::WriteTable(const RowFilter& filter, const XString& firstLine) {
             // A buffered file reports a failed write at the latest here, so
             // the table counts as written only after the close succeeded.
             tableFile.close();
+            tempPath.renameTo(finalPath);
             Log(8, "Closed Table File. Lines= " + XString(lines));
         }
     } catch (const XException& e) {
@@ -90,6 +103,8 @@ int HDEWriter::WriteTable(const RowFilter& filter, const XString& firstLine) {
         currentOutput = nullptr;
         currentColumn = nullptr;
         closeQuietly(tableFile);
+        if (tempPath.isFile())
+            removeQuietly(tempPath);
         if (updateMode && updateFile) {
             // The update file cannot be finished after a failed table.
             closeQuietly(*updateFile);

@@ -4,6 +4,7 @@
 #include "XException.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,11 @@
 XFile::XFile() = default;
 
 XFile::~XFile() {
+    if (!replacing_.isEmpty()) {
+        // A replacement that was not closed is unfinished: keep the old file.
+        abandon();
+        return;
+    }
     try {
         close();
     } catch (const XException&) {
@@ -21,11 +27,28 @@ XFile::~XFile() {
     }
 }
 
+void XFile::abandon() noexcept {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    mode_ = 0;
+    pendingLength_ = 0;
+    releaseBuffers();
+    if (!replacing_.isEmpty()) {
+        const std::string temp = replacing_.systemPath();
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        replacing_ = XSpec();
+    }
+}
+
 void XFile::open(const XSpec& spec, int mode, bool buffered) {
     if (spec.isFolder())
         raiseError(0, "Can't open non-file: %s", spec.text());
     close();
     spec_ = spec;
+    const bool replace = mode == (Write | Replace);
+    mode &= ~Replace;
     if (buffered) {
         window_ = static_cast<char*>(std::malloc(WindowSize));
         if (!window_)
@@ -46,24 +69,46 @@ void XFile::open(const XSpec& spec, int mode, bool buffered) {
         flags |= O_RDONLY;
     if (mode == Write)
         flags |= O_TRUNC;
-    const std::string path = spec.systemPath();
+    std::string path = spec.systemPath();
+    struct stat existing;
+    // A device of that name (such as /dev/null) is written in place: it
+    // must never be renamed over.
+    if (replace && !path.empty() &&
+        !(::stat(path.c_str(), &existing) == 0 &&
+          (S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)))) {
+        XSpec temp(spec);
+        temp.setName((XString(spec.name()) + ".part").c_str());
+        replacing_ = temp;
+        path = temp.systemPath();
+    }
     int fd = -1;
     if (path.empty()) {
         errno = ENOENT; // never resolved against the working directory
     } else {
+        // O_NONBLOCK so that a FIFO under the file's name cannot stall the
+        // open; such a file is refused below.
         do
-            fd = ::open(path.c_str(), flags, 0666);
+            fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
         while (fd < 0 && errno == EINTR);
     }
     struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        errno = EISDIR;
+    if (fd >= 0) {
+        const bool known = fstat(fd, &info) == 0;
+        if (!known || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+            // A FIFO would stall the run waiting for its other end, or
+            // swallow the data; it is refused like a folder.
+            const int error = known && S_ISDIR(info.st_mode) ? EISDIR : known ? EINVAL : errno;
+            ::close(fd);
+            fd = -1;
+            errno = error;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
     }
     if (fd < 0) {
         lastError_ = errno;
         releaseBuffers();
+        replacing_ = XSpec();
         raiseError(0, "Could not open file ( %d ): %s", lastError_, spec.text());
     }
     fd_ = fd;
@@ -98,6 +143,16 @@ void XFile::close() {
     mode_ = 0;
     pendingLength_ = 0;
     releaseBuffers();
+    if (!replacing_.isEmpty()) {
+        const std::string temp = replacing_.systemPath();
+        replacing_ = XSpec();
+        // The complete file takes the name in one step; an incomplete one
+        // never does.
+        if (failure == 0 && std::rename(temp.c_str(), spec_.systemPath().c_str()) != 0)
+            failure = errno;
+        if (failure)
+            ::unlink(temp.c_str());
+    }
     if (failure) {
         lastError_ = failure;
         raiseError(failure, "Error writing to file: %s", spec_.text());

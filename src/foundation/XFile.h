@@ -17,7 +17,11 @@
 
 class XFile {
 public:
-    enum Mode { Read = 1, Write = 2, Append = 4 };
+    //! Replace goes with Write: the file is written as "<name>.part" and
+    //! takes its own name in close() once every byte arrived. A file that is
+    //! abandoned (destroyed without close, or close failing) leaves the old
+    //! file of that name as it was and no ".part" behind.
+    enum Mode { Read = 1, Write = 2, Append = 4, Replace = 8 };
     enum { WindowSize = 1024, WriteBufferSize = 65536 };
 
     XFile();
@@ -32,7 +36,8 @@ public:
     //! when missing. Read and Append start with size() as the file length;
     //! Append writes at the end. An open file is closed first. Raises
     //! "Can't open non-file: %s" for a folder spec and "Could not open file
-    //! ( %d ): %s" with errno when the system refuses.
+    //! ( %d ): %s" with errno when the system refuses or the path names a
+    //! folder or a FIFO (which is never waited for).
     void open(const XSpec& spec, int mode, bool buffered = false);
     //! Writes what is buffered and closes; does nothing when closed. The file
     //! is closed even when the final write fails, which then raises "Error
@@ -73,9 +78,14 @@ private:
     void fillWindow();
     void writeThrough(const char* bytes, long long offset, size_t count);
     void releaseBuffers();
+    //! Closes without writing what is buffered and removes the temporary
+    //! file of Replace; never raises.
+    void abandon() noexcept;
 
     int fd_ = -1;
     XSpec spec_;
+    //! The file written in Replace mode until close() renames it to spec_.
+    XSpec replacing_;
     int mode_ = 0;
     long long size_ = 0;
     long long position_ = 0;

@@ -36,7 +36,13 @@ QString userRoot() {
         if (!userRootOverride.isEmpty())
             return userRootOverride;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // A relative XDG_CONFIG_HOME is to be ignored, as the XDG rules say;
+    // taken as it is, the per-user file would land below the working
+    // directory.
+    if (!QDir::isAbsolutePath(root))
+        return QDir::homePath() + QStringLiteral("/.config");
+    return root;
 }
 
 QString machineRoot() {

@@ -6,6 +6,7 @@
 #include "XFolderSearch.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -182,6 +183,14 @@ bool XSpec::remove() const {
     if (unlink(path.c_str()) != 0)
         raiseError(errno, "Could not delete spec: %s", text_);
     return true;
+}
+
+void XSpec::renameTo(const XSpec& target) const {
+    const std::string from = systemPath();
+    const std::string to = target.systemPath();
+    if (from.empty() || to.empty() || std::rename(from.c_str(), to.c_str()) != 0)
+        raiseError(from.empty() || to.empty() ? ENOENT : errno, "Could not rename spec: %s to %s",
+                   text_, target.text_);
 }
 
 int XSpec::removeMatching(const XSpec& folder, const char* pattern) {

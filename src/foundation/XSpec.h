@@ -54,6 +54,10 @@ public:
     //! nothing exists there or a folder could not be removed; raises "Could
     //! not delete spec: %s" (errno) when a file cannot be deleted.
     bool remove() const;
+    //! Gives the file the path of target, replacing a file there, in one
+    //! step: a reader of target sees the old file or the new one, never a
+    //! part. Raises "Could not rename spec: %s to %s" (errno) on failure.
+    void renameTo(const XSpec& target) const;
     //! Deletes the files of folder (not its sub-folders) whose names match
     //! pattern, letter case ignored. Returns how many were deleted.
     static int removeMatching(const XSpec& folder, const char* pattern = "*.hdu");

@@ -11,12 +11,14 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <cstdio>
+#include <cstring>
 
 #include "LogManager.h"
 #include "OptionParser.h"
 #include "PasswordCodec.h"
 #include "SISMessageWriter.h"
 #include "TaskBase.h"
+#include "XFolderLock.h"
 
 namespace {
 
@@ -214,9 +216,37 @@ int SISConfig::processCommandLine(int argc, char** argv) {
     if (switchSet("att"))
         flags &= TaskBase::ExportAttendance;
 
+    // One extraction per import folder: the lock is taken before the run
+    // writes anything and held until its status files are written. A run
+    // that cannot have it leaves the folder to the run that holds it.
+    XFolderLock folderLock;
+    if (command == "run" && !lockImportFolder(path, folderLock)) {
+        emit writeProgress("start_progress", 0);
+        emit writeProgress("end_progress", -1);
+        return 1;
+    }
+
     QString message;
     const int result = dispatch(command, flags, message);
     return finishCommand(result, path, message);
+}
+
+bool SISConfig::lockImportFolder(const QString& path, XFolderLock& lock) {
+    const QString folder = QDir(path).absolutePath();
+    switch (lock.TryLock(QFile::encodeName(folder).toStdString())) {
+    case XFolderLock::Locked:
+        return true;
+    case XFolderLock::Busy:
+        emit writeError("Extraction Running",
+                        "Another extraction is running in this folder: " + folder);
+        return false;
+    case XFolderLock::Failed:
+        break;
+    }
+    emit writeError("Bridge Problem", "Could not lock the import folder: " + folder + " (" +
+                                          QString::fromLocal8Bit(std::strerror(lock.error())) +
+                                          ")");
+    return false;
 }
 
 void SISConfig::writeUsage(const QString& appName) {
@@ -261,9 +291,14 @@ int SISConfig::dispatch(const QString& command, int flags, QString& message) {
     const bool validating = validationMode(&n);
 
     if (command == "params") {
-        const int result = validating ? validateParams(n, message) : commandParams(message);
-        // The handler's own text, when it left one, says more than the generic one.
-        if (result != 0 && message.isEmpty())
+        if (validating)
+            // The scenarios leave exactly the status text the host is to see,
+            // an empty one included.
+            return validateParams(n, message);
+        const int result = commandParams(message);
+        // The host expects the generic text for every ordinary failure; other
+        // results keep the handler's own.
+        if (result == 1)
             message = "Failed retrieving parameters.";
         return result;
     }
@@ -315,6 +350,12 @@ void SISConfig::prepareRun() {
         installation = "local";
     QString logName = bridgeShortName_ + "-" + installation + "-" + option("school");
 
+    // Before the log or any file of the task: from here on a run that dies
+    // leaves "Extract Running" and no finished.tmp, never the last run's
+    // success.
+    removeFileInFolder(path, "finished.tmp");
+    writeTextFile(path, "BridgeStatus.tmp", nowText("yyyy/MM/dd hh:mm:ss") + "\tExtract Running");
+
     LogManager* log = LogManager::current();
     log->setFolder(logFolder);
 
@@ -335,8 +376,6 @@ void SISConfig::prepareRun() {
         }
     }
 
-    removeFileInFolder(path, "finished.tmp");
-    writeTextFile(path, "BridgeStatus.tmp", nowText("yyyy/MM/dd hh:mm:ss") + "\tExtract Running");
     LogHeader("");
 
     // The set-up above still reaches the console; the extraction does not.
@@ -389,6 +428,11 @@ bool SISConfig::writeTextFile(const QString& folder, const QString& fileName, co
     const QDir dir(statusFolder(folder));
     dir.mkpath(".");
     QFile file(dir.filePath(fileName));
+    // Opening a FIFO for writing waits for a reader; a status file that is
+    // not a regular file is left alone.
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile())
+        return false;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     file.write((text + "\r\n").toUtf8());

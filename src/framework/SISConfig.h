@@ -26,6 +26,7 @@
 #include "BridgeParam.h"
 
 class TaskBase;
+class XFolderLock;
 
 class SISConfig : public QObject {
     Q_OBJECT
@@ -223,6 +224,10 @@ private:
     void cleanOptionValues();
     //! Log folder, status file and header before an extraction.
     void prepareRun();
+    //! Takes the import folder's lock for a run. False, after an error line
+    //! (another extraction holds it, or it could not be taken), when the run
+    //! must not touch the folder.
+    bool lockImportFolder(const QString& path, XFolderLock& lock);
     //! Writes the usage text to standard error.
     void writeUsage(const QString& appName);
     int dispatch(const QString& command, int flags, QString& message);

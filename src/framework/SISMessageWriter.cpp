@@ -1,17 +1,9 @@
 // SISMessageWriter: one tab-separated, flushed line per host message.
 #include "SISMessageWriter.h"
 
+#include "HostLine.h"
+
 #include <cstdio>
-
-namespace {
-
-void writeLine(std::FILE* stream, const QString& line) {
-    const QByteArray bytes = (line + "\n").toUtf8();
-    std::fwrite(bytes.constData(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
-} // namespace
 
 SISMessageWriter* SISMessageWriter::instance() {
     static SISMessageWriter writer;
@@ -19,11 +11,11 @@ SISMessageWriter* SISMessageWriter::instance() {
 }
 
 void SISMessageWriter::writeStdout(const QStringList& fields) {
-    writeLine(stdout, fields.join('\t'));
+    HostLine::write(stdout, fields);
 }
 
 void SISMessageWriter::writeStderr(const QStringList& fields) {
-    writeLine(stderr, fields.join('\t'));
+    HostLine::write(stderr, fields);
 }
 
 void SISMessageWriter::outVersion(QString alias, QString version, QString minversion, QString vname,
@@ -94,7 +86,7 @@ void SISMessageWriter::outWarning(QString key, QString message) {
 }
 
 void SISMessageWriter::outMissing(QString paramkey, QString message) {
-    const QString line = QStringList{"missing", paramkey, message}.join('\t');
+    const QString line = HostLine::format({"missing", paramkey, message});
     if (!pending_.contains(line))
         pending_ << line;
 }
@@ -110,5 +102,5 @@ void SISMessageWriter::clearMessages() {
 
 void SISMessageWriter::flushMissing() {
     while (!pending_.isEmpty())
-        writeLine(stderr, pending_.takeFirst());
+        HostLine::writeFormatted(stderr, pending_.takeFirst());
 }

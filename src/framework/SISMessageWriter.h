@@ -1,7 +1,10 @@
 // SISMessageWriter: writes the host message lines on standard output and error.
 //
 // Each message is one line: a type tag and its fields separated by single tabs,
-// written unquoted in UTF-8 and flushed at once. The framework and the task
+// written unquoted in UTF-8 and flushed at once. Control characters inside a
+// field (TAB, CR, LF and the like) are written as spaces (HostLine), so a
+// text from the command line or the database can never split a line or add
+// a field. The framework and the task
 // never write these lines themselves; they emit signals that end in the slots
 // below. "missing" lines are held back and written on standard error right
 // before the next warning or error, once per distinct line.

@@ -1,6 +1,8 @@
 // LogManager: console "log" lines and the dated log file with CR LF lines.
 #include "LogManager.h"
 
+#include "HostLine.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
@@ -152,11 +154,7 @@ void LogManager::writeLine(int level, Output output, const QString& message,
     if (output == Console) {
         if (level < 0 || level > 7)
             return;
-        const QString line = "log\t" + levelName(level) + "\t" + nowText("hh:mm:ss") + "\t" +
-                             method + "\t" + message + "\n";
-        const QByteArray bytes = line.toUtf8();
-        std::fwrite(bytes.constData(), 1, bytes.size(), stdout);
-        std::fflush(stdout);
+        HostLine::write(stdout, {"log", levelName(level), nowText("hh:mm:ss"), method, message});
         return;
     }
     if (level < 0 || level > 9)

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -214,9 +215,6 @@ TEST_F(BridgeCommand, validationScenarios) {
         {"run", 1, start0 + end, "Failed on extraction."},
         {"run", 2, "", "Failed on extraction."},
         {"run", 3, start0, "Failed on extraction."},
-        {"params", 1, start0 + end, "Failed retrieving parameters."},
-        {"params", 4, "warning\tgroup\tNo parameters for this group\n" + start0 + end,
-         "No parameters for this group"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.n));
@@ -229,6 +227,112 @@ TEST_F(BridgeCommand, validationScenarios) {
         EXPECT_EQ(withoutLogLines(r.out).toStdString(), c.out.toStdString());
         EXPECT_EQ(r.err, "");
         if (c.n == 0)
+            expectStatus(path, "Succeeded", "Succeeded");
+        else
+            expectStatus(path, "Failed", c.status);
+    }
+}
+
+// Every failure of params in normal mode, and every validation scenario with
+// and without a paramkey: the lines, the exit code and the exact status text.
+// In normal mode a result of 1 always reads "Failed retrieving parameters.";
+// in validation mode the status text is what the scenario left, empty or not.
+TEST_F(BridgeCommand, paramsStatusText) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        QString out;
+        QString err;
+        QString status; // text of the status line; "Succeeded" for exit code 0
+    };
+    const QString start0 = "start_progress\t0\n";
+    const QString end = "end_progress\n";
+    const QString generic = "Failed retrieving parameters.";
+    const QString missingGroup = "missing\tgroup\tGroup missing or blank.\n";
+    const QString missingConnection = "missing\tdsn\tDSN Name missing or blank.\n"
+                                      "missing\tuser\tUsername missing or blank.\n"
+                                      "missing\tpwdencode\tPassword missing or blank.\n"
+                                      "missing\tmasterfolder\tData Folder missing or blank.\n";
+    const QString noGroup = "warning\tgroup\tNo parameters for this group\n";
+    const QString requirements =
+        "Requirements for group were not met, ie missing/incorrect parameters.";
+    const QString schools = "school_list\tschool\t1\tElementary (1)\n"
+                            "school_list\tschool\t2\tMiddle (2)\n"
+                            "school_list\tschool\t3\tHigh School (3)\n";
+    const Case cases[] = {
+        // Normal mode.
+        {"unknownGroup", {"--group=district"}, 1, noGroup + start0 + end, "", generic},
+        {"unknownParamkey",
+         {"--paramkey=colour"},
+         1,
+         "warning\tparamkey\tcolour does not exist in this Bridge.\n" + start0 + end,
+         missingGroup,
+         generic},
+        {"paramkeyWithoutValueHandler",
+         {"--paramkey=dsn"},
+         1,
+         start0 + end,
+         "error\tNo Parameter Return Type Set\tNo parameter return set for type: edit\n",
+         generic},
+        {"requirementsNotMet",
+         {"--paramkey=school"},
+         1,
+         "warning\tconnection\tRequired parameter missing.\n" + start0 + end,
+         missingGroup + missingConnection,
+         generic},
+        // Validation mode, group listing.
+        {"group0", {"--validate=0", "--group=school"}, 0, "", "", "Succeeded"},
+        {"group0UnknownGroup",
+         {"--validate=0", "--group=district"},
+         1,
+         noGroup + start0 + end,
+         "",
+         "No parameters for this group"},
+        {"group1", {"--validate=1", "--group=connection"}, 1, start0 + end, "", ""},
+        {"group2", {"--validate=2", "--group=connection"}, 2, "", "", ""},
+        {"group3", {"--validate=3", "--group=connection"}, 3, start0, "", ""},
+        {"group4",
+         {"--validate=4", "--group=connection"},
+         4,
+         noGroup + start0 + end,
+         "",
+         "No parameters for this group"},
+        {"group7", {"--validate=7", "--group=connection"}, 7, start0 + end, "", ""},
+        // Validation mode, values of one parameter.
+        {"paramkey0",
+         {"--validate=0", "--paramkey=school", "--masterfolder=/d", "--pwd=x"},
+         0,
+         schools,
+         "",
+         "Succeeded"},
+        {"paramkey1",
+         {"--validate=1", "--paramkey=school"},
+         1,
+         "warning\tconnection\tRequired parameter missing.\n" + start0 + end,
+         missingGroup,
+         requirements},
+        {"paramkey2", {"--validate=2", "--paramkey=school"}, 2, "", "", ""},
+        {"paramkey3", {"--validate=3", "--paramkey=school"}, 3, start0, "", ""},
+        {"paramkey4",
+         {"--validate=4", "--paramkey=school"},
+         4,
+         "warning\tparamkey\tschool does not exist in this Bridge.\n" + start0 + end,
+         missingGroup,
+         "school does not exist in this Bridge."},
+        {"paramkey7", {"--validate=7", "--paramkey=school"}, 7, start0 + end, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        const Result r = runBridge(QStringList{"params", "--path=" + path} << c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.exitCode == 0 && c.out.isEmpty())
+            EXPECT_TRUE(r.out.startsWith("start_progress\t3\n")) << r.out.toStdString();
+        else
+            EXPECT_EQ(r.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(r.err.toStdString(), c.err.toStdString());
+        if (c.exitCode == 0)
             expectStatus(path, "Succeeded", "Succeeded");
         else
             expectStatus(path, "Failed", c.status);
@@ -274,12 +378,6 @@ TEST_F(BridgeCommand, paramsOfAGroup) {
               "params\tpwdencode\tpassword\tPassword\tPassword  corresponding to accessing "
               "database");
     EXPECT_EQ(lines.last(), "end_progress");
-
-    r = runBridge({"params", "--group=district", "--path=" + path});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.toStdString(),
-              "warning\tgroup\tNo parameters for this group\nstart_progress\t0\nend_progress\n");
-    expectStatus(path, "Failed", "No parameters for this group");
 }
 
 TEST_F(BridgeCommand, paramsNeedsAGroupOrAKey) {
@@ -303,8 +401,7 @@ TEST_F(BridgeCommand, schoolListNeedsTheConnection) {
     EXPECT_EQ(
         r.out.toStdString(),
         "warning\tconnection\tRequired parameter missing.\nstart_progress\t0\nend_progress\n");
-    expectStatus(path, "Failed",
-                 "Requirements for group were not met, ie missing/incorrect parameters.");
+    expectStatus(path, "Failed", "Failed retrieving parameters.");
 
     // With the connection given, the queued missing lines are dropped; the
     // school list itself needs the database.
@@ -432,6 +529,16 @@ TEST_F(BridgeCommand, logFolderThatCannotBeWrittenFallsBackToDocuments) {
     EXPECT_EQ(QDir(path).entryList({"Quorvex-*-" + school + "-*.log"}, QDir::Files), logs);
     for (const QString& log : logs)
         QFile::remove(documents + "/" + log);
+}
+
+// A FIFO in place of BridgeStatus.tmp would block the status write forever;
+// it is left alone and the command still finishes.
+TEST_F(BridgeCommand, statusFileThatIsAFifoIsLeftAlone) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path + "/BridgeStatus.tmp").constData(), 0600), 0);
+    const Result r = runBridge({"version", "--path=" + path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(path + "/finished.tmp"), "finished\r\n");
 }
 
 TEST_F(BridgeCommand, quotedFolderKeepsItsSeparator) {

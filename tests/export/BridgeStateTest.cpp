@@ -102,6 +102,27 @@ TEST_F(BridgeStateTest, ReadersGiveDefaultsForMissingOrForeignFiles) {
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/SchoolConfig.xml"));
 }
 
+// The overlap is the number of its leading digits. One that is negative,
+// too large or has no digits would skip or overrun the re-read of
+// attendance; it reads as absent, so the default applies.
+TEST_F(BridgeStateTest, OnlyAPlainSmallOverlapIsRead) {
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"0", "0"},           {"14", "14"},   {"9999", "9999"}, {"10000", ""},
+        {"99999999999", ""},  {"-14", ""},    {"+14", ""},      {" 14", " 14"},
+        {"3 days", "3 days"}, {"1e3", "1e3"}, {"days", ""},     {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteBytes(dir.path() + "/SchoolConfig.xml",
+                   std::string("<SchoolConfig>\r\n<OverlapInDays OverlapValue=\"") + c.stored +
+                       "\"/>\r\n</SchoolConfig>\r\n");
+        EXPECT_STREQ(c.read, BridgeStateFile::ReadOverlapInDays(folder).c_str());
+    }
+}
+
 TEST_F(BridgeStateTest, LaterTagsOverrideEarlierOnes) {
     WriteBytes(dir.path() + "/SchoolConfig.xml",
                "<SchoolConfig>\r\n<?note?>\r\n<OverlapInDays OverlapValue=\"14\"/>\r\n"

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class TableWriterTest : public ::testing::Test {
@@ -153,6 +159,8 @@ TEST_F(TableWriterTest, FailureInAValueFunctionEndsTheTableWithItsLine) {
          "Failed with unknown error while writing file [Students.hef] with query: SELECT S.Name "
          "FROM Student S"},
     };
+    // The table file of an earlier run.
+    WriteBytes(dir.path() + "/Students.hef", "earlier\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writer.log.clear();
@@ -173,36 +181,55 @@ TEST_F(TableWriterTest, FailureInAValueFunctionEndsTheTableWithItsLine) {
         EXPECT_EQ(c.message, critical[0]);
         EXPECT_FALSE(writer.Logged("Closed Table File. Lines= 120"));
         EXPECT_FALSE(writer.Logged("Wrote Students.hef"));
-        // The lines before the failure are in the file, closed properly.
-        const std::string bytes = TableBytes();
-        EXPECT_EQ(0u, bytes.rfind("1\tok\r\n", 0));
-        EXPECT_NE(std::string::npos, bytes.find("119\tok\r\n"));
+        // Nothing half-written is left: the earlier table stays as it was
+        // and the temporary file is gone.
+        EXPECT_EQ("earlier\r\n", TableBytes());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Students.hef.part"));
         delete writer.columns.at(1);
         writer.columns.removeAt(1);
     }
 }
 
 TEST(TableWriterFailure, WriteErrorIsReportedAndTheTableIsNotReportedComplete) {
-    // /dev/full accepts the open and fails every write with ENOSPC.
-    if (!QFileInfo::exists("/dev/full"))
-        GTEST_FAIL() << "/dev/full is missing";
-    TestWriter writer;
-    writer.hdeFolder = FolderSpec("/dev");
-    writer.StartTable("Students", "full");
-    writer.rows = {{"1001"}, {"1002"}};
-    writer.AddExportColumn(nullptr, "StdRef", writer.FieldValue(0));
-    try {
-        writer.WriteTable();
-        ADD_FAILURE() << "no exception";
-    } catch (const XException& e) {
-        EXPECT_EQ(0u, std::string(e.what()).rfind("Failed with error [Error writing to file: "
-                                                  "/dev/full] while writing file [full] with "
-                                                  "query: SELECT S.Name FROM Student S",
-                                                  0))
-            << e.what();
+    // A file-size limit fails the writes with EFBIG as a full disk does with
+    // ENOSPC. The limit is set in a child process, which reports by its exit
+    // code: 0 when the failure was raised and logged as it must be.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TestWriter writer;
+        writer.hdeFolder = FolderSpec(dir.path());
+        writer.StartTable("Students", "Students.hef");
+        for (int i = 0; i < 100; ++i)
+            writer.rows.push_back({std::to_string(1000 + i)});
+        writer.AddExportColumn(nullptr, "StdRef", writer.FieldValue(0));
+        int code = 0;
+        try {
+            writer.WriteTable();
+            code = 10; // no exception
+        } catch (const XException& e) {
+            if (std::string(e.what()).rfind("Failed with error [Error writing to file: ", 0) != 0)
+                code = 11;
+        }
+        if (writer.Logged("Closed Table File. Lines= 100"))
+            code = 12;
+        if (writer.Logged("Wrote Students.hef"))
+            code = 13;
+        _exit(code);
     }
-    EXPECT_FALSE(writer.Logged("Closed Table File. Lines= 2"));
-    EXPECT_FALSE(writer.Logged("Wrote full"));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no exception, 11 wrong message, 12/13 reported "
+                                         "complete";
+    // Neither a truncated table nor its temporary file is left.
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Students.hef"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Students.hef.part"));
 }
 
 TEST_F(TableWriterTest, UpdateModeAppendsEachTableToTheUpdateFile) {

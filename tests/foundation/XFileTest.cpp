@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -82,6 +83,60 @@ TEST(XFile, openFailuresNameThePath) {
         }
         EXPECT_FALSE(file.isOpen());
     }
+}
+
+// A FIFO under a file's name is refused at once for reading and writing,
+// never waited on.
+TEST(XFile, fifoIsRefusedWithoutWaiting) {
+    TempFolder temp;
+    const std::string path = temp / "SchoolConfig.xml";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    for (const int mode : {int(XFile::Read), int(XFile::Write), int(XFile::Read | XFile::Append)}) {
+        SCOPED_TRACE(mode);
+        XFile file;
+        try {
+            file.open(XSpec(path.c_str()), mode);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const XException& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
+// Replace: the new bytes take the file's name only when closed; a file left
+// unfinished keeps the old one, and a device is written in place, never
+// renamed over.
+TEST(XFile, replaceTakesTheNameOnlyWhenComplete) {
+    TempFolder temp;
+    const std::string path = temp / "Terms.hef";
+    TempFolder::writeFile(path, "old\r\n");
+    {
+        XFile file;
+        file.open(specOf(path), XFile::Write | XFile::Replace);
+        file.writeText("new, but never closed");
+        file.flush();
+        EXPECT_EQ(TempFolder::readFile(path), "old\r\n");
+        EXPECT_TRUE(TempFolder::exists(path + ".part"));
+    }
+    EXPECT_EQ(TempFolder::readFile(path), "old\r\n");
+    EXPECT_FALSE(TempFolder::exists(path + ".part"));
+
+    XFile file;
+    file.open(specOf(path), XFile::Write | XFile::Replace);
+    file.writeText("new\r\n");
+    EXPECT_EQ(file.mode(), XFile::Write);
+    file.close();
+    EXPECT_EQ(TempFolder::readFile(path), "new\r\n");
+    EXPECT_FALSE(TempFolder::exists(path + ".part"));
+
+    file.open(specOf("/dev/null"), XFile::Write | XFile::Replace);
+    file.writeText("discarded");
+    file.close();
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_FALSE(TempFolder::exists("/dev/null.part"));
 }
 
 TEST(XFile, writeErrorSurfacesAtTheLatestOnClose) {

@@ -132,3 +132,41 @@ TEST_F(XPrefsTest, unwritableUserLevelRaisesTheSystemText) {
     std::filesystem::permissions(user.path(), std::filesystem::perms::owner_all);
     EXPECT_THROW(XPrefs("Software\\", 0).open(XPrefs::ReadAccess), XException);
 }
+
+// The per-user root follows XDG_CONFIG_HOME only when it is absolute; a
+// relative one is ignored, so the file never lands below the working folder.
+TEST(XPrefsRoots, relativeConfigHomeIsIgnored) {
+    TempFolder home;
+    const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    const char* oldConfig = getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", (home / "me").c_str(), 1);
+    const struct {
+        const char* configHome; // null: unset
+        std::string root;
+    } cases[] = {
+        {nullptr, home / "me/.config"},
+        {"relative/config", home / "me/.config"},
+        {"./config", home / "me/.config"},
+        {"", home / "me/.config"},
+    };
+    const std::string absolute = home / "xdg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configHome ? c.configHome : "unset");
+        if (c.configHome)
+            setenv("XDG_CONFIG_HOME", c.configHome, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(std::string(XPrefs::userFile(kKey).c_str()),
+                  c.root + "/Veltrana Software/Hollimar Vantrel.ini");
+    }
+    setenv("XDG_CONFIG_HOME", absolute.c_str(), 1);
+    EXPECT_EQ(std::string(XPrefs::userFile(kKey).c_str()),
+              absolute + "/Veltrana Software/Hollimar Vantrel.ini");
+
+    setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}

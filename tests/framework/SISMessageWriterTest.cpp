@@ -92,6 +92,22 @@ const Case kCases[] = {
          w.outError("k", "only this");
      },
      "", "error\tk\tonly this\n"},
+    // Texts from the command line and the database: every control
+    // character becomes a space, so each line keeps exactly its fields, on
+    // every path, the held-back missing lines included.
+    {"controlCharactersInFields",
+     [](SISMessageWriter& w) {
+         w.outList("school_list", "school", "12", "North\tHigh\r\nSchool");
+         w.outProgress_increment("Reading\x1b[31m\x7f\u0085\u2028done");
+         w.outMissing("d\tsn", "line one\nline two");
+         w.outMissing("d sn", "line one line two");
+         w.outWarning("options", "Unknown option --fo\to\r\nbar");
+         w.outError("Bridge Problem", "This command has not been defined: \t\v");
+     },
+     "school_list\tschool\t12\tNorth High  School\ninc_progress\tReading [31m   done\n"
+     "warning\toptions\tUnknown option --fo o  bar\n",
+     "missing\td sn\tline one line two\nerror\tBridge Problem\tThis command has not been "
+     "defined:   \n"},
     {"missingAloneIsNotWritten",
      [](SISMessageWriter& w) { w.outMissing("dsn", "DSN Name missing or blank."); }, "", ""},
 };
