@@ -6,10 +6,13 @@
 extern "C" {
 #include <mdbtools.h>
 }
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -180,6 +183,43 @@ bool ReadLongValue(MdbHandle* mdb, const void* header, std::size_t size,
     return true;
 }
 
+// libmdb reports some read failures by printing to stdout and stderr, which
+// carry the host's messages: while it runs, both go to /dev/null. Failures
+// reach the caller through the checks of this file instead.
+class QuietOutput {
+public:
+    QuietOutput() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
+        out_ = ::dup(1);
+        err_ = ::dup(2);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::close(null);
+    }
+    ~QuietOutput() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (out_ >= 0) {
+            ::dup2(out_, 1);
+            ::close(out_);
+        }
+        if (err_ >= 0) {
+            ::dup2(err_, 2);
+            ::close(err_);
+        }
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    int out_ = -1;
+    int err_ = -1;
+};
+
 } // namespace
 
 AccessFile::~AccessFile() {
@@ -214,6 +254,7 @@ std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     file->path_ = path;
     file->stamp_ = stamp;
     file->ReadHeader();
+    QuietOutput quiet;
     file->mdb_ = std::make_unique<Mdb>();
     file->mdb_->handle = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!file->mdb_->handle)
@@ -301,10 +342,26 @@ void AccessFile::LoadCatalog() {
         sqlite3_reset(insert.stmt);
     }
     // The catalogue is this view of it, never the system table read raw.
+    auto system = tables_.find("msysobjects");
+    if (system != tables_.end()) {
+        // A truncated file loses catalogue rows silently: the system table's
+        // own row count tells.
+        MdbTableDef* table = mdb_read_table(static_cast<MdbCatalogEntry*>(system->second.first));
+        const unsigned declared = table ? table->num_rows : 0;
+        if (table)
+            mdb_free_tabledef(table);
+        if (declared != mdb->num_catalog)
+            throw AccessFailure("HY000", "The file '" + path_ +
+                                             "' is damaged: its catalogue "
+                                             "declares " +
+                                             std::to_string(declared) + " objects, " +
+                                             std::to_string(mdb->num_catalog) + " could be read.");
+    }
     tables_["msysobjects"] = {nullptr, true};
 }
 
 void AccessFile::Load(const std::vector<std::string>& names) {
+    QuietOutput quiet;
     for (const std::string& name : names) {
         auto found = tables_.find(Lower(name));
         if (found == tables_.end() || found->second.second)
