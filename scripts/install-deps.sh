@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   unixodbc unixodbc-dev odbc-mariadb
   mariadb-server mariadb-client
-  mdbtools-dev libmdb3
+  mdbtools-dev libmdb3 mdbtools
   libsqlite3-dev sqlite3
   faketime
 )

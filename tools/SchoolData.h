@@ -1,7 +1,7 @@
 // The rows of a generated Quorvex school, independent of how they are written.
 //
-// The generator fills one SchoolTable per schema table; a writer (MySQL
-// script today, an Access file later) walks them in schema order.
+// The generator fills one SchoolTable per schema table; a writer (a MySQL
+// script or a folder of Access files) walks them in schema order.
 #pragma once
 
 #include "CivilDate.h"

@@ -2,7 +2,7 @@
 //
 // The generator knows nothing of SQL or files: it hands a finished
 // SchoolData to a writer. MySqlWriter produces a script for the mariadb
-// client; an Access writer would produce one .mdb file per Quorvex database.
+// client; AccessWriter produces one .mdb file per Quorvex database.
 #pragma once
 
 #include "SchoolData.h"

@@ -1,5 +1,8 @@
-// qvx-school-gen: writes a sample Quorvex school as a script for a database.
+// qvx-school-gen: writes a sample Quorvex school as a script for a database
+// or as a folder of Access databases.
+#include "AccessWriter.h"
 #include "CivilDate.h"
+#include "JetValue.h"
 #include "MySqlWriter.h"
 #include "SchoolGenerator.h"
 
@@ -26,8 +29,12 @@ const char* const kUsage =
     "  --full-year          attendance over the whole school year\n"
     "  --weekly-rotation    rotation days M T W R F instead of the letter days A-F\n"
     "  --letter-rotation    rotation days A-F\n"
-    "  --format mysql       output format (only mysql for now)\n"
-    "  --output FILE        write to FILE instead of standard output\n";
+    "  --format FORMAT      mysql: an SQL script for the mariadb client (default);\n"
+    "                       access: one Jet .mdb file per Quorvex database,\n"
+    "                       FOLDER/<database>/<database>.mdb\n"
+    "  --output PATH        mysql: write to the file PATH instead of standard output;\n"
+    "                       access: the folder to write (required)\n"
+    "  --password P         access: the database password of every file\n";
 
 bool ParseNumber(const std::string& text, long long& value) {
     if (text.empty())
@@ -49,6 +56,8 @@ int main(int argc, char** argv) {
     options.today = SchoolOptions::Today();
     std::string output;
     std::string format = "mysql";
+    std::string password;
+    bool hasPassword = false;
     // The preset goes first so that single options given with it win.
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--preset" && !options.ApplyPreset(argv[i + 1]))
@@ -100,18 +109,34 @@ int main(int argc, char** argv) {
                 options.attendanceDensity > 1)
                 return Fail("--density needs a number from 0 to 1");
         } else if (option == "--format") {
-            if (value != "mysql")
+            if (value != "mysql" && value != "access")
                 return Fail("unknown format: " + value);
             format = value;
         } else if (option == "--output") {
             output = value;
+        } else if (option == "--password") {
+            password = value;
+            hasPassword = true;
         } else {
             return Fail("unknown option: " + option);
         }
     }
 
+    if (format == "access" && output.empty())
+        return Fail("--format access needs --output FOLDER");
+    if (format != "access" && hasPassword)
+        return Fail("--password is for --format access");
+
     try {
         const SchoolData data = SchoolGenerator(options).Generate();
+        if (format == "access") {
+            // The files record the generation day as the day they were made,
+            // so that the same options give the same bytes.
+            const double made =
+                OleDate(options.today.year, options.today.month, options.today.day, 8 * 3600);
+            AccessWriter(output, password, made).Write(data);
+            return 0;
+        }
         std::ofstream file;
         if (!output.empty()) {
             file.open(output, std::ios::binary | std::ios::trunc);
