@@ -45,18 +45,20 @@ QStringList Sorted(QStringList lines) {
     return lines;
 }
 
-// The update file of an import folder, without its comment lines (they
-// carry the times of the run).
+// The lines of a master or update file without those that carry the time of
+// the run: the comment lines and the update stamp.
+QStringList TimelessRows(const QString& file) {
+    QStringList rows;
+    for (const QString& line : FileRows(file))
+        if (!line.startsWith("//") && !line.startsWith("#pragma update "))
+            rows << line;
+    return rows;
+}
+
 QStringList UpdateRows(const QString& folder) {
     const QStringList files = QDir(folder).entryList({"*.HDU"}, QDir::Files);
     EXPECT_EQ(files.size(), 1) << folder.toStdString();
-    if (files.isEmpty())
-        return {};
-    QStringList rows;
-    for (const QString& line : FileRows(folder + "/" + files.first()))
-        if (!line.startsWith("//"))
-            rows << line;
-    return rows;
+    return files.isEmpty() ? QStringList() : TimelessRows(folder + "/" + files.first());
 }
 
 } // namespace
@@ -77,27 +79,31 @@ TEST(AccessRun, SameSchoolGivesTheSameFilesAsOnMariaDb) {
     for (const QString& folder : {fromAccess, fromMariaDb})
         EXPECT_TRUE(ReadFile(folder + "/BridgeStatus.tmp").contains("\tSucceeded\tSucceeded\r\n"));
 
-    // The master and every table file: byte for byte, except that a query
-    // without ORDER BY gives its rows in the order of the database's plan
-    // (file order of the driving table on Access, MariaDB's own join order),
-    // so those files are compared as sets of lines.
-    const QStringList tables = QDir(fromMariaDb).entryList({"*.hef", "*.HDE"}, QDir::Files);
-    ASSERT_GE(tables.size(), 38);
-    EXPECT_EQ(QDir(fromAccess).entryList({"*.hef", "*.HDE"}, QDir::Files), tables);
-    int identical = 0;
+    // Every table file byte for byte, except that the exports whose query
+    // joins tables without an ORDER BY give their rows in the order of the
+    // database's plan (file order of the first table on Access, MariaDB's
+    // own join order): those are compared as sets of lines.
+    const QStringList joinedWithoutOrder = {
+        "Courses.hef",        "SectionSchedule.hef", "Sections.hef",
+        "StudentAllergy.hef", "StudentConPhone.hef", "StudentDoctor.hef",
+        "StudentGrades.hef",  "StudentLockers.hef",  "StudentMed.hef",
+        "StudentMedExam.hef", "StudentMedImmun.hef", "StudentMedications.hef",
+        "StudentSched.hef"};
+    const QStringList tables = QDir(fromMariaDb).entryList({"*.hef"}, QDir::Files);
+    ASSERT_GE(tables.size(), 37);
+    EXPECT_EQ(QDir(fromAccess).entryList({"*.hef"}, QDir::Files), tables);
     for (const QString& name : tables) {
         SCOPED_TRACE(name.toStdString());
-        const QString a = ReadFile(fromAccess + "/" + name);
-        const QString m = ReadFile(fromMariaDb + "/" + name);
-        ASSERT_FALSE(m.isEmpty());
-        if (a == m)
-            ++identical;
+        const QString path = "/" + name;
+        ASSERT_FALSE(ReadFile(fromMariaDb + path).isEmpty());
+        if (joinedWithoutOrder.contains(name))
+            EXPECT_EQ(Sorted(FileRows(fromAccess + path)), Sorted(FileRows(fromMariaDb + path)));
         else
-            EXPECT_EQ(Sorted(FileRows(fromAccess + "/" + name)),
-                      Sorted(FileRows(fromMariaDb + "/" + name)));
+            EXPECT_EQ(ReadFile(fromAccess + path), ReadFile(fromMariaDb + path));
     }
-    EXPECT_EQ(ReadFile(fromAccess + "/Quorvex.HDE"), ReadFile(fromMariaDb + "/Quorvex.HDE"));
-    EXPECT_GE(identical, 20);
+    const QStringList master = TimelessRows(fromMariaDb + "/Quorvex.HDE");
+    EXPECT_GT(master.size(), 100);
+    EXPECT_EQ(TimelessRows(fromAccess + "/Quorvex.HDE"), master);
 
     // The attendance went through the cache into the same update rows.
     const QStringList updates = UpdateRows(fromAccess);
