@@ -265,6 +265,13 @@ std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     // "name" is always a name: a misspelt column must fail, not turn into text.
     sqlite3_db_config(file->db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(file->db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // SQLite's Bloom filters on join keys hash a text by its length, which
+    // the JET collation does not respect (trailing blanks do not count): a
+    // join of "Smith " to "Smith" would lose the row. Without them the join
+    // keys are compared through the collation only.
+    constexpr int kBloomFilter = 0x00080000;
+    constexpr int kBloomPulldown = 0x00100000;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, file->db_, kBloomFilter | kBloomPulldown);
     if (AccessSql::Install(file->db_) != SQLITE_OK)
         throw AccessFailure("HY001", "Could not set up the working copy of '" + path + "'.");
     file->LoadCatalog();
