@@ -8,17 +8,10 @@
 // there). Fixed columns keep their space even when NULL.
 #pragma once
 
-#include "JetValue.h"
+#include "JetCell.h"
 
 #include <string>
 #include <vector>
-
-//! One column's value as stored: `present` false is NULL (for Yes/No it is
-//! the flag); `bytes` are the fixed-size bytes or the variable-size data.
-struct JetCell {
-    bool present = false;
-    std::string bytes;
-};
 
 class JetRowLayout {
 public:

@@ -1,30 +1,24 @@
 // Writes a new Jet 4 (.mdb) database file from nothing.
 #include "JetWriter.h"
 
+#include "JetCell.h"
 #include "JetHeader.h"
 #include "JetPages.h"
 #include "JetRowLayout.h"
-#include "JetText.h"
+#include "JetTableDefinition.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <set>
 #include <stdexcept>
 
 namespace {
 
+// Readers find the catalog's definition on page 2.
 constexpr std::uint32_t kCatalogPage = 2;
 constexpr std::uint32_t kGlobalMapPage = 1;
-constexpr std::size_t kTdefHeader = 8;
-constexpr std::size_t kTdefChunk = JetPageFile::kPageSize - kTdefHeader;
-constexpr std::size_t kTdefFixedPart = 55;
-constexpr std::size_t kColumnEntry = 25;
-// A value of each table definition that the column entries repeat.
-constexpr std::uint32_t kDefinitionTag = 0x0659;
 
 // Long values: the 12-byte reference in the row, flagged by where the data is.
 constexpr std::uint32_t kLongInline = 0x80000000;
@@ -49,27 +43,9 @@ constexpr std::int64_t kDatabaseObject = 0x10000000;
 constexpr std::int64_t kSystemObjectFlags = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int64_t kSystemTableFlags = static_cast<std::int32_t>(0x80000002u);
 
-void Append16(std::string& out, std::uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
 void Append32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-template <typename T> std::string RawBytes(T value) {
-    std::string out(sizeof value, '\0');
-    std::memcpy(out.data(), &value, sizeof value);
-    return out;
-}
-
-std::string LittleEndian(std::int64_t value, int size) {
-    std::string out;
-    for (int i = 0; i < size; ++i)
-        out += static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
-    return out;
 }
 
 JetColumn Column(const char* name, JetColumnType type, int length = 0) {
@@ -159,13 +135,9 @@ struct JetWriter::Impl {
     bool saved = false;
 
     Table& NewTable(const std::string& name, const std::vector<JetColumn>& columns, bool system);
-    static std::string DefinitionBytes(const Table& table, std::uint32_t usedMap,
-                                       std::uint32_t freeMap);
-    JetCell Cell(const Table& table, std::size_t column, const JetValue& value) const;
     std::string StoreLongValue(Table& table, const std::string& payload);
     void AddRow(Table& table, const std::vector<JetValue>& values);
     std::string UsageMap(const std::vector<std::uint32_t>& pages);
-    void WriteDefinition(const Table& table, std::uint32_t usedMap, std::uint32_t freeMap);
     void WriteCatalog();
     void WriteGlobalMap();
 };
@@ -177,77 +149,20 @@ JetWriter::JetWriter(const std::string& password, double creationDate)
     MakeJetHeaderPage(password, creationDate); // checks the password early
     impl->file.Allocate(0x00);                 // header, written by Save
     impl->file.Allocate(0x01);                 // global page map
-    impl->NewTable("MSysObjects", CatalogColumns(), true);
+    if (impl->NewTable("MSysObjects", CatalogColumns(), true).tdefPage != kCatalogPage)
+        throw std::logic_error("the catalog's definition must start on page 2");
     for (const auto& table : SystemTables())
         impl->NewTable(table.name, table.columns, true);
 }
 
 JetWriter::~JetWriter() = default;
 
-std::string JetWriter::Impl::DefinitionBytes(const Table& table, std::uint32_t usedMap,
-                                             std::uint32_t freeMap) {
-    const auto& slots = table.layout.Slots();
-    std::string d;
-    Append32(d, 0); // total length, set below
-    Append32(d, kDefinitionTag);
-    Append32(d, table.data.Rows());
-    Append32(d, 0);    // next autonumber
-    Append32(d, 1);    // autonumber flag
-    Append32(d, 0);    // complex-column autonumber
-    d.append(8, '\0'); // unknown
-    d += static_cast<char>(table.system ? 0x53 : 0x4E);
-    Append16(d, static_cast<std::uint32_t>(table.columns.size()));
-    Append16(d, static_cast<std::uint32_t>(table.layout.VarCount()));
-    Append16(d, static_cast<std::uint32_t>(table.columns.size()));
-    Append32(d, 0); // logical indexes
-    Append32(d, 0); // index entries
-    Append32(d, usedMap);
-    Append32(d, freeMap);
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        const JetColumn& column = table.columns[i];
-        const auto& slot = slots[i];
-        const bool fixed = slot.varIndex < 0;
-        const bool text = column.type == JetColumnType::Text || column.type == JetColumnType::Memo;
-        d += static_cast<char>(column.type);
-        Append32(d, kDefinitionTag);
-        Append16(d, static_cast<std::uint32_t>(i));
-        Append16(d, static_cast<std::uint32_t>(fixed ? slot.varBefore : slot.varIndex));
-        Append16(d, static_cast<std::uint32_t>(i));
-        Append16(d, text ? 0x0409 : 0); // General sort order
-        Append16(d, 0);
-        d += static_cast<char>(fixed ? 0x03 : 0x02); // fixed size, may be NULL
-        d += '\0';                                   // text is not compressed
-        Append32(d, 0);
-        Append16(d, fixed ? static_cast<std::uint32_t>(slot.fixedOffset) : 0);
-        std::uint32_t length = 0;
-        if (column.type == JetColumnType::Text)
-            length = 2 * column.length;
-        else if (column.type == JetColumnType::Binary)
-            length = column.length;
-        else if (column.type == JetColumnType::Boolean)
-            length = 1;
-        else if (fixed)
-            length = slot.size;
-        Append16(d, length);
-    }
-    for (const auto& column : table.columns) {
-        const std::string name = JetUtf16(column.name);
-        Append16(d, static_cast<std::uint32_t>(name.size()));
-        d += name;
-    }
-    Append16(d, 0xFFFF); // no long-value usage maps per column follow
-    const auto size = static_cast<std::uint32_t>(d.size());
-    for (int i = 0; i < 4; ++i)
-        d[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    return d;
-}
-
 JetWriter::Impl::Table& JetWriter::Impl::NewTable(const std::string& name,
                                                   const std::vector<JetColumn>& columns,
                                                   bool system) {
     if (name.empty() || name.size() > 64)
         throw std::invalid_argument("a table name holds 1 to 64 characters: " + name);
-    if (!names.insert(Lower(name)).second)
+    if (names.count(Lower(name)))
         throw std::invalid_argument("duplicate table name: " + name);
     if (columns.empty() || columns.size() > 255)
         throw std::invalid_argument("a table has 1 to 255 columns: " + name);
@@ -264,9 +179,10 @@ JetWriter::Impl::Table& JetWriter::Impl::NewTable(const std::string& name,
     }
     // The definition's size does not depend on row counts or map pointers,
     // so its pages are taken now, next to each other.
-    Table probe(file, name, columns, 0, system);
-    const std::size_t size = DefinitionBytes(probe, 0, 0).size();
-    const std::size_t pageCount = (size + kTdefChunk - 1) / kTdefChunk;
+    names.insert(Lower(name));
+    const JetRowLayout layout(columns);
+    const std::size_t pageCount =
+        TableDefinitionPages(EncodeTableDefinition(columns, layout, system, 0, 0, 0).size());
     const std::uint32_t first = file.Allocate(0x02);
     for (std::size_t i = 1; i < pageCount; ++i)
         file.Allocate(0x02);
@@ -281,81 +197,6 @@ int JetWriter::AddTable(const std::string& name, const std::vector<JetColumn>& c
         throw std::invalid_argument("MSys names are kept for system tables: " + name);
     impl->NewTable(name, columns, false);
     return static_cast<int>(impl->tables.size()) - 1;
-}
-
-JetCell JetWriter::Impl::Cell(const Table& table, std::size_t index, const JetValue& value) const {
-    const JetColumn& column = table.columns[index];
-    using K = JetValue::Kind;
-    const K kind = value.GetKind();
-    auto misfit = [&](const std::string& why) {
-        return std::invalid_argument("value does not fit " + table.name + "." + column.name + ": " +
-                                     why);
-    };
-    auto whole = [&](std::int64_t low, std::int64_t high, int size) {
-        if (kind != K::Integer)
-            throw misfit("a whole number is expected");
-        if (value.Number() < low || value.Number() > high)
-            throw misfit(std::to_string(value.Number()) + " is out of range");
-        return JetCell{true, LittleEndian(value.Number(), size)};
-    };
-
-    if (column.type == JetColumnType::Boolean) {
-        if (kind == K::Null)
-            return {};
-        if (kind != K::Boolean && kind != K::Integer)
-            throw misfit("Yes/No is expected");
-        return {value.Number() != 0, {}};
-    }
-    if (kind == K::Null)
-        return {};
-    switch (column.type) {
-    case JetColumnType::Boolean:
-        break;
-    case JetColumnType::Byte:
-        return whole(0, 255, 1);
-    case JetColumnType::Integer:
-        return whole(std::numeric_limits<std::int16_t>::min(),
-                     std::numeric_limits<std::int16_t>::max(), 2);
-    case JetColumnType::Long:
-        return whole(std::numeric_limits<std::int32_t>::min(),
-                     std::numeric_limits<std::int32_t>::max(), 4);
-    case JetColumnType::Currency:
-        if (kind != K::Currency)
-            throw misfit("a Currency amount is expected");
-        return {true, LittleEndian(value.Number(), 8)};
-    case JetColumnType::Single:
-        if (kind != K::Real && kind != K::Integer)
-            throw misfit("a number is expected");
-        return {true, RawBytes(static_cast<float>(value.Real()))};
-    case JetColumnType::Double:
-        if (kind != K::Real && kind != K::Integer)
-            throw misfit("a number is expected");
-        return {true, RawBytes(value.Real())};
-    case JetColumnType::DateTime:
-        if (kind != K::Date)
-            throw misfit("a date is expected");
-        return {true, RawBytes(value.Real())};
-    case JetColumnType::Text:
-    case JetColumnType::Memo: {
-        if (kind != K::Text)
-            throw misfit("a text is expected");
-        std::string utf16 = JetUtf16(value.Data());
-        if (column.type == JetColumnType::Text &&
-            utf16.size() > 2 * static_cast<std::size_t>(column.length))
-            throw misfit("the text is longer than " + std::to_string(column.length) +
-                         " characters");
-        return {true, std::move(utf16)};
-    }
-    case JetColumnType::Binary:
-    case JetColumnType::Ole:
-        if (kind != K::Bytes)
-            throw misfit("bytes are expected");
-        if (column.type == JetColumnType::Binary &&
-            value.Data().size() > static_cast<std::size_t>(column.length))
-            throw misfit("more than " + std::to_string(column.length) + " bytes");
-        return {true, value.Data()};
-    }
-    throw misfit("unknown column type");
 }
 
 std::string JetWriter::Impl::StoreLongValue(Table& table, const std::string& payload) {
@@ -391,7 +232,7 @@ void JetWriter::Impl::AddRow(Table& table, const std::vector<JetValue>& values) 
     std::vector<JetCell> cells;
     cells.reserve(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
-        cells.push_back(Cell(table, i, values[i]));
+        cells.push_back(EncodeJetCell(table.name, table.columns[i], values[i]));
 
     // Long values: short ones stay in the row while it has room, the others
     // move to LVAL rows, the largest first.
@@ -461,24 +302,6 @@ std::string JetWriter::Impl::UsageMap(const std::vector<std::uint32_t>& pages) {
     return row;
 }
 
-void JetWriter::Impl::WriteDefinition(const Table& table, std::uint32_t usedMap,
-                                      std::uint32_t freeMap) {
-    const std::string d = DefinitionBytes(table, usedMap, freeMap);
-    const std::size_t pageCount = (d.size() + kTdefChunk - 1) / kTdefChunk;
-    for (std::size_t i = 0; i < pageCount; ++i) {
-        std::uint8_t* page = file.Page(table.tdefPage + static_cast<std::uint32_t>(i));
-        const std::size_t used = std::min(kTdefChunk, d.size() - i * kTdefChunk);
-        std::memcpy(page + kTdefHeader, d.data() + i * kTdefChunk, used);
-        const std::size_t freeBytes = kTdefChunk - used;
-        page[2] = static_cast<std::uint8_t>(freeBytes);
-        page[3] = static_cast<std::uint8_t>(freeBytes >> 8);
-        const std::uint32_t next =
-            i + 1 < pageCount ? table.tdefPage + static_cast<std::uint32_t>(i) + 1 : 0;
-        for (int b = 0; b < 4; ++b)
-            page[4 + b] = static_cast<std::uint8_t>(next >> (8 * b));
-    }
-}
-
 void JetWriter::Impl::WriteCatalog() {
     Table& catalog = *tables.front();
     auto entry = [&](std::int64_t id, std::int64_t parent, const std::string& name, int type,
@@ -531,7 +354,9 @@ void JetWriter::Save(const std::string& path) {
     for (const auto& table : impl->tables) {
         const std::uint32_t used = maps.Add(impl->UsageMap(table->data.Pages()));
         const std::uint32_t free = maps.Add(emptyMap);
-        impl->WriteDefinition(*table, used, free);
+        WriteTableDefinition(impl->file, table->tdefPage,
+                             EncodeTableDefinition(table->columns, table->layout, table->system,
+                                                   table->data.Rows(), used, free));
     }
     impl->WriteGlobalMap();
     const auto header = MakeJetHeaderPage(impl->password, impl->creationDate);

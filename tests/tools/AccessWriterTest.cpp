@@ -135,16 +135,16 @@ void ExpectFolderHolds(const std::filesystem::path& folder, const SchoolData& da
     }
 }
 
-class AccessSchool : public testing::TestWithParam<std::string> {};
+class AccessWriterPreset : public testing::TestWithParam<std::string> {};
 
-TEST_P(AccessSchool, EveryTableReadsBackIdentically) {
+TEST_P(AccessWriterPreset, EveryTableReadsBackIdentically) {
     TempFolder folder;
     const SchoolData& data = FixedSchool(GetParam());
     AccessWriter(folder.Path().string(), "", 46367.25).Write(data);
     ExpectFolderHolds(folder.Path(), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, AccessSchool, testing::Values("small", "medium", "large"));
+INSTANTIATE_TEST_SUITE_P(Presets, AccessWriterPreset, testing::Values("small", "medium", "large"));
 
 TEST(AccessSchoolScript, WritesThePresetWithAPasswordForMdbtools) {
     TempFolder folder;
