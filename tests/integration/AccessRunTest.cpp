@@ -149,6 +149,19 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
     shortened.write(bytes.left(bytes.size() / 2));
     shortened.close();
 
+    // A folder without one of its databases: the run stops at the first
+    // export that needs it.
+    const QString partial = temp.path() + "/partial";
+    ASSERT_TRUE(QDir().mkpath(partial));
+    for (const QString& database : QDir(school).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (database.compare("Discipline", Qt::CaseInsensitive) == 0)
+            continue;
+        ASSERT_TRUE(QDir().mkpath(partial + "/" + database));
+        for (const QString& file : QDir(school + "/" + database).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(school + "/" + database + "/" + file,
+                                    partial + "/" + database + "/" + file));
+    }
+
     struct Case {
         const char* name;
         QString folder;
@@ -160,6 +173,7 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         {"relative folder", "school", kPassword},
         {"not a database", notes, kPassword},
         {"truncated database", cut, kPassword},
+        {"missing database", partial, kPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +182,7 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
         EXPECT_TRUE(ReadFile(out + "/BridgeStatus.tmp").contains("\tFailed\t"))
             << result.out.toStdString();
-        EXPECT_TRUE(QDir(out).entryList({"*.hef"}, QDir::Files).isEmpty());
+        EXPECT_FALSE(QFile::exists(out + "/Quorvex.HDE"));
         if (!c.password.isEmpty()) {
             EXPECT_FALSE((result.out + result.err).contains(c.password));
         }
