@@ -7,7 +7,7 @@
 // A table is read once per file and process: the file object is cached and
 // reused by the next connection to the same path until the file changes on
 // disk. Values keep their Jet types: see the declared column types in
-// AccessFile.cpp, which AccessProvider turns back into VARIANT types.
+// AccessTableCopy.cpp, which AccessProvider turns back into VARIANT types.
 #pragma once
 
 #include <map>
@@ -67,7 +67,6 @@ private:
     AccessFile() = default;
     void ReadHeader();
     void LoadCatalog();
-    void LoadTable(void* entry, const std::string& name);
 
     std::string path_;
     Stamp stamp_;

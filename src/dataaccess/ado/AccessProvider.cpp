@@ -28,7 +28,7 @@ struct ColumnType {
 };
 
 // The VARIANT type of a column declared with one of the Jet types of
-// AccessFile; VT_EMPTY for a computed column, whose values are typed one by
+// AccessTableCopy; VT_EMPTY for a computed column, whose values are typed one by
 // one.
 ColumnType TypeOf(const char* declared) {
     if (!declared)
