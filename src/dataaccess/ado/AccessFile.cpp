@@ -128,10 +128,6 @@ AccessFile::~AccessFile() {
         sqlite3_close(db_);
 }
 
-void AccessFile::ClearCache() {
-    Cache().clear();
-}
-
 std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))

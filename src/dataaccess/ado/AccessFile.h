@@ -39,8 +39,6 @@ public:
     //! cache. Throws AccessFailure: HY000 when the file cannot be read or is
     //! not a Jet 3 or Jet 4 database.
     static std::shared_ptr<AccessFile> Get(const std::string& path);
-    //! Drops every cached file (they stay open while connections use them).
-    static void ClearCache();
 
     //! True when password is the database password (letter case counts); a
     //! file without one takes any password.
