@@ -16,6 +16,19 @@ cd "$root"
 export LC_ALL=C.UTF-8
 status=0
 
+# Real Access files that no one here wrote, read by the Access provider's
+# tests; they are kept beside the repository, never in it.
+if [ -z "${QVX_ACCESS_TESTDATA:-}" ] && [ -d "$root/../shared/testdata/access" ]; then
+  QVX_ACCESS_TESTDATA=$(cd "$root/../shared/testdata/access" && pwd)
+fi
+if [ -n "${QVX_ACCESS_TESTDATA:-}" ] && [ -d "$QVX_ACCESS_TESTDATA" ]; then
+  export QVX_ACCESS_TESTDATA
+  echo "== real Access files: $QVX_ACCESS_TESTDATA"
+else
+  echo "!! WARNING: no folder of real Access files (../shared/testdata/access, or set"
+  echo "!! QVX_ACCESS_TESTDATA): the tests that read them are SKIPPED"
+fi
+
 echo "== format check"
 "$root/scripts/format.sh" --check || { echo "format check FAILED (run scripts/format.sh)"; status=1; }
 

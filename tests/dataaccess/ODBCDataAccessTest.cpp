@@ -129,10 +129,10 @@ TEST(ODBCDataAccess, ConnectionStringsReachTheLogOnlyMasked) {
 
 TEST(ODBCDataAccess, ConnectingToAWindowsOnlyProviderFailsNamingIt) {
     RecordingAccess access;
-    access.databaseType = DBTypeAccess;
-    const XString text = access.BuildConnectionStringFromFile("/data/Student.mdb", "", "Sesame1");
+    access.databaseType = DBTypeFoxProODBC;
+    const XString text = access.BuildConnectionStringFromFile("/data/Student.dbc", "", "Sesame1");
     ExpectXException([&] { access.OpenConnection(text); },
-                     "\"Microsoft Access Driver (*.mdb)\" is not available on this system");
+                     "\"VFPOLEDB.1\" is not available on this system");
     EXPECT_FALSE(access.IsConnected());
     EXPECT_FALSE(access.SaidAnywhere("Sesame1"));
 }

@@ -1,9 +1,11 @@
-// AdoConnection: a connection of the database layer to an ODBC data source.
+// AdoConnection: a connection of the database layer to a data source.
 //
 // The data-access classes set the mode and the two time-outs, open the
-// connection with a connection string (see AdoConnectionString for the forms
-// understood), ask for its state, read the errors collection after a failure
-// and close it. Recordsets are opened on it (AdoRecordset).
+// connection with a connection string, ask for its state, read the errors
+// collection after a failure and close it. Recordsets are opened on it
+// (AdoRecordset). The connection string picks the provider that does the
+// work: an Access driver string opens .mdb files in-process (AccessProvider),
+// every other form goes to unixODBC (OdbcProvider, AdoConnectionString).
 #pragma once
 
 #include "AdoError.h"
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class OdbcConnectionCore;
+class AdoProvider;
 
 class AdoConnection {
 public:
@@ -38,7 +40,8 @@ public:
 
     //! Connects. Throws AdoComError: ADO_E_OBJECT_OPEN when already open,
     //! ADO_E_PROVIDER_NOT_FOUND for a Windows-only provider, ADO_E_FAIL (source
-    //! "ODBC") when the driver refuses, with Errors() holding its diagnostics.
+    //! "ODBC" or "Access") when the source refuses, with Errors() holding its
+    //! diagnostics.
     //! No text of the error holds the password.
     void Open(const std::string& connectionString);
     //! adStateOpen while connected, else adStateClosed.
@@ -50,11 +53,11 @@ public:
     //! opened on it; empty after a failure that was not the driver's.
     const std::vector<AdoError>& Errors() const;
 
-    //! The shared ODBC side, for AdoRecordset.
-    const std::shared_ptr<OdbcConnectionCore>& Core() const { return core_; }
+    //! The provider of the connection, shared with its recordsets.
+    const std::shared_ptr<AdoProvider>& Provider() const { return provider_; }
 
 private:
-    std::shared_ptr<OdbcConnectionCore> core_;
+    std::shared_ptr<AdoProvider> provider_;
     int mode_ = 0;
     int connectionTimeout_ = 15;
     int commandTimeout_ = 30;

@@ -54,7 +54,7 @@ std::string Unbrace(const std::string& value) {
     throw AdoComError(ADO_E_PROVIDER_NOT_FOUND, "ADODB.Connection",
                       "The " + what + " \"" + name +
                           "\" is not available on this system: only ODBC data sources "
-                          "configured in odbc.ini can be opened.");
+                          "configured in odbc.ini and Access .mdb files can be opened.");
 }
 
 // Keys that only steer ADO or an OLE DB provider; the ODBC driver never sees them.

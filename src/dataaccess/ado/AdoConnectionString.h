@@ -6,7 +6,8 @@
 // "Provider=MSDASQL;Data Source=X;Database=D;..."). On Linux every one of them
 // that names an ODBC data source (or an ODBC driver registered with unixODBC)
 // is opened through unixODBC; a string for an OLE DB provider or driver that
-// exists only on Windows is refused with an error naming it.
+// exists only on Windows is refused with an error naming it. Strings of the
+// Access driver never come here: AdoConnection gives them to AccessProvider.
 #pragma once
 
 #include <string>

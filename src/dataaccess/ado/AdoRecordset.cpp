@@ -3,13 +3,14 @@
 
 #include "AdoComError.h"
 #include "AdoConnection.h"
+#include "AdoProvider.h"
 #include "AdoRowStore.h"
-#include "OdbcConnectionCore.h"
+
+#include <algorithm>
 
 struct AdoRecordset::Impl {
-    std::shared_ptr<OdbcConnectionCore> core;
-    OdbcHandle statement;
-    bool registered = false;
+    std::shared_ptr<AdoProvider> provider;
+    std::unique_ptr<AdoCursor> cursor;
     AdoRowStore store;
     AdoCursorType type = adOpenForwardOnly;
     std::string sql;
@@ -19,66 +20,21 @@ struct AdoRecordset::Impl {
     bool bof = true;
     std::vector<std::size_t> chunkOffsets;
 
-    ~Impl() { ReleaseStatement(); }
-
-    void ReleaseStatement() {
-        if (registered)
-            core->Unregister(&statement);
-        registered = false;
-        statement.Free();
-    }
-
     // Runs the statement; returns false when it produced no result set.
     bool Execute() {
-        ReleaseStatement();
-        if (!core->open || core->dbc.IsNull())
-            core->Raise(ADO_E_OBJECT_CLOSED, "ADODB.Recordset",
-                        AdoComError::MessageFor(ADO_E_OBJECT_CLOSED));
-        core->Check(statement.Allocate(SQL_HANDLE_STMT, core->dbc.Get()), core->dbc,
-                    "Could not allocate a statement");
-        core->Register(&statement);
-        registered = true;
-        if (core->commandTimeout > 0) {
-            // A driver that cannot time statements out only notes it; that is no reason
-            // to refuse the query.
-            SQLSetStmtAttr(statement.Get(), SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(core->commandTimeout)),
-                           0);
-        }
-        std::vector<SQLWCHAR> text = OdbcWide(sql);
-        SQLRETURN rc = SQLExecDirectW(statement.Get(), text.data(), SQL_NTS);
-        if (rc == SQL_NO_DATA)
+        cursor.reset();
+        cursor = provider->Execute(sql, store);
+        if (!cursor)
             return false;
-        core->Check(rc, statement, "Could not run the statement");
-        std::vector<AdoError> diagnostics;
-        store.SetTextReading(core->utf8Text, core->getDataAnyColumn);
-        if (!store.Describe(statement, diagnostics, core->secret)) {
-            if (!diagnostics.empty()) {
-                core->errors = diagnostics;
-                throw AdoComError(ADO_E_FAIL, "ODBC", diagnostics.front().description);
-            }
-            return false;
-        }
         chunkOffsets.assign(store.Columns().size(), 0);
         return true;
     }
 
     // Appends the next row of the statement to the store; false at the end.
     bool Fetch() {
-        if (statement.IsNull())
-            core->Fail(statement, "The connection of this recordset was closed");
-        SQLRETURN rc = SQLFetch(statement.Get());
-        if (rc == SQL_NO_DATA)
+        if (!cursor)
             return false;
-        core->Check(rc, statement, "Could not fetch a record");
-        std::vector<AdoError> diagnostics;
-        if (!store.AppendRow(statement, diagnostics, core->secret)) {
-            if (diagnostics.empty())
-                core->Fail(statement, "Could not read a record");
-            core->errors = diagnostics;
-            throw AdoComError(ADO_E_FAIL, "ODBC", diagnostics.front().description);
-        }
-        return true;
+        return cursor->Fetch(store);
     }
 
     // Forward-only: replaces the held row by the next one.
@@ -100,10 +56,10 @@ void AdoRecordset::Open(const std::string& sql, AdoConnection& connection) {
 
 void AdoRecordset::Open(const std::string& sql, AdoConnection& connection, AdoCursorType type) {
     if (open_)
-        connection.Core()->Raise(ADO_E_OBJECT_OPEN, "ADODB.Recordset",
-                                 AdoComError::MessageFor(ADO_E_OBJECT_OPEN));
+        connection.Provider()->Raise(ADO_E_OBJECT_OPEN, "ADODB.Recordset",
+                                     AdoComError::MessageFor(ADO_E_OBJECT_OPEN));
     auto impl = std::make_unique<Impl>();
-    impl->core = connection.Core();
+    impl->provider = connection.Provider();
     impl->type = type;
     impl->sql = sql;
     if (!impl->Execute())
@@ -111,7 +67,7 @@ void AdoRecordset::Open(const std::string& sql, AdoConnection& connection, AdoCu
     if (type == adOpenStatic) {
         while (impl->Fetch()) {
         }
-        impl->ReleaseStatement();
+        impl->cursor.reset();
         impl->position = 0;
         impl->eof = impl->bof = impl->store.RowCount() == 0;
     } else {

@@ -38,7 +38,7 @@ public:
 
     //! Runs sql (UTF-8) on connection, whose command time-out applies. Throws
     //! AdoComError: ADO_E_OBJECT_OPEN when already open, ADO_E_OBJECT_CLOSED when
-    //! the connection is closed, ADO_E_FAIL (source "ODBC") when the driver fails,
+    //! the connection is closed, ADO_E_FAIL (source "ODBC" or "Access") when it fails,
     //! with the connection's Errors() holding the diagnostics. A statement that
     //! returns no rows set (such as an UPDATE) leaves the recordset closed.
     void Open(const std::string& sql, AdoConnection& connection);

@@ -249,6 +249,65 @@ void AdoRowStore::ClearRows() {
     rows_ = 0;
 }
 
+void AdoRowStore::SetColumns(std::vector<AdoColumn> columns) {
+    columns_ = std::move(columns);
+    bound_.assign(columns_.size(), Bound{});
+    boundIndicators_.assign(columns_.size(), 0);
+    ClearRows();
+}
+
+void AdoRowStore::AppendNullRow() {
+    Cell cell{};
+    cell.vt = VT_NULL;
+    cell.status = adFieldOK;
+    cells_.resize(cells_.size() + columns_.size(), cell);
+    ++rows_;
+}
+
+void AdoRowStore::PutInteger(std::size_t column, std::uint16_t vt, std::int64_t value) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = vt;
+    cell.i = value;
+}
+
+void AdoRowStore::PutReal(std::size_t column, std::uint16_t vt, double value) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = vt;
+    if (vt == VT_R4)
+        cell.f = static_cast<float>(value);
+    else
+        cell.d = value;
+}
+
+void AdoRowStore::PutBool(std::size_t column, bool value) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = VT_BOOL;
+    cell.b = value;
+}
+
+void AdoRowStore::PutDecimal(std::size_t column, const AdoDecimal& value) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = VT_DECIMAL;
+    cell.dec = value;
+}
+
+void AdoRowStore::PutText(std::size_t column, std::string_view utf8) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = VT_BSTR;
+    StoreUtf8(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), cell);
+}
+
+void AdoRowStore::PutBytes(std::size_t column, const void* data, std::size_t size) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = VT_BYTE_ARRAY;
+    const std::size_t start = bytes_.size();
+    bytes_.resize(start + size);
+    if (size)
+        std::memcpy(bytes_.data() + start, data, size);
+    cell.span.offset = start;
+    cell.span.length = size;
+}
+
 bool AdoRowStore::AppendRow(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
                             const std::string& secret) {
     const std::size_t first = cells_.size();

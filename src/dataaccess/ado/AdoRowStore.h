@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 //! One column of a result as described by the driver.
@@ -46,6 +47,20 @@ public:
 
     //! Drops the rows; the columns stay and the buffers keep their capacity.
     void ClearRows();
+
+    //! The columns of a result that does not come from ODBC; drops the rows.
+    void SetColumns(std::vector<AdoColumn> columns);
+    //! Appends a row of NULL cells, for the Put operations to fill.
+    void AppendNullRow();
+    //! Set one cell of the last row appended. PutInteger takes VT_UI1, VT_I2,
+    //! VT_I4 or VT_I8; PutReal VT_R4, VT_R8 or VT_DATE (an OLE date).
+    void PutInteger(std::size_t column, std::uint16_t vt, std::int64_t value);
+    void PutReal(std::size_t column, std::uint16_t vt, double value);
+    void PutBool(std::size_t column, bool value);
+    void PutDecimal(std::size_t column, const AdoDecimal& value);
+    //! Text given as UTF-8, kept as UTF-16.
+    void PutText(std::size_t column, std::string_view utf8);
+    void PutBytes(std::size_t column, const void* data, std::size_t size);
 
     //! How text is read from the next statement described. utf8: the driver's
     //! narrow text (SQL_C_CHAR) is exactly the UTF-8 form of every text value

@@ -1,0 +1,78 @@
+// AccessFile: one Jet 3 or Jet 4 database file, read with libmdb into an
+// in-memory SQLite database.
+//
+// AccessProvider asks for a file with Get, checks the password against the
+// one the file's header page holds (libmdb opens protected files without
+// one), and loads the tables a statement names before running it on Db().
+// A table is read once per file and process: the file object is cached and
+// reused by the next connection to the same path until the file changes on
+// disk. Values keep their Jet types: see the declared column types in
+// AccessTableCopy.cpp, which AccessProvider turns back into VARIANT types.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+//! A failure of the Access reader, with the SQLSTATE it is reported under.
+class AccessFailure : public std::runtime_error {
+public:
+    AccessFailure(std::string sqlState, const std::string& message)
+        : std::runtime_error(message), sqlState_(std::move(sqlState)) {}
+    const std::string& SqlState() const { return sqlState_; }
+
+private:
+    std::string sqlState_;
+};
+
+class AccessFile {
+public:
+    ~AccessFile();
+    AccessFile(const AccessFile&) = delete;
+    AccessFile& operator=(const AccessFile&) = delete;
+
+    //! The file at path (absolute, as found on disk), opened or taken from the
+    //! cache. Throws AccessFailure: HY000 when the file cannot be read or is
+    //! not a Jet 3 or Jet 4 database.
+    static std::shared_ptr<AccessFile> Get(const std::string& path);
+
+    //! True when password is the database password (letter case counts); a
+    //! file without one takes any password.
+    bool PasswordMatches(const std::string& password) const;
+
+    //! Loads the tables among names (compared without regard to case) that are
+    //! not loaded yet; names that are no table are skipped, so that SQLite
+    //! reports them. MSysObjects is the catalogue: Id, Name, Type (1 for
+    //! tables) and Flags of every catalogue object. Throws AccessFailure HY000 when a
+    //! table cannot be read whole (a damaged file).
+    void Load(const std::vector<std::string>& names);
+
+    sqlite3* Db() const { return db_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    struct Stamp {
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long seconds = 0, nanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Mdb;
+
+    AccessFile() = default;
+    void ReadHeader();
+    void LoadCatalog();
+
+    std::string path_;
+    Stamp stamp_;
+    std::unique_ptr<Mdb> mdb_;
+    sqlite3* db_ = nullptr;
+    int jetVersion_ = 0;
+    std::string password_;
+    //! Tables by lower-case name: the catalogue entry and whether it is loaded.
+    std::map<std::string, std::pair<void*, bool>> tables_;
+    bool catalogLoaded_ = false;
+};

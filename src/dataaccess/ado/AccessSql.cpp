@@ -1,0 +1,330 @@
+// AccessSql: translating statements, Jet text comparison and DateValue.
+#include "AccessSql.h"
+
+#include <QChar>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+bool IsNameChar(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
+}
+
+// Days from 1 March of year 0 (proleptic Gregorian) for a civil date.
+std::int64_t CivilDays(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe);
+}
+
+bool IsLeap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeap(year) ? 29 : days[month - 1];
+}
+
+// Reads an unsigned number of 1 to maxDigits digits at text[at].
+bool ReadNumber(std::string_view text, std::size_t& at, std::size_t maxDigits, int& value) {
+    const std::size_t start = at;
+    value = 0;
+    while (at < text.size() && at - start < maxDigits &&
+           std::isdigit(static_cast<unsigned char>(text[at])))
+        value = value * 10 + (text[at++] - '0');
+    return at > start;
+}
+
+int MonthByName(std::string_view name) {
+    static const char* const names[] = {"january",   "february", "march",    "april",
+                                        "may",       "june",     "july",     "august",
+                                        "september", "october",  "november", "december"};
+    if (name.size() < 3)
+        return 0;
+    for (int m = 0; m < 12; ++m) {
+        const std::string_view full = names[m];
+        if (name.size() > full.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(name[i])) == full[i];
+        if (same && (name.size() == 3 || name.size() == full.size()))
+            return m + 1;
+    }
+    return 0;
+}
+
+// The next code point of UTF-8 text at i; a byte that starts no valid
+// sequence stands for itself.
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1 || i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return lead;
+    }
+    char32_t cp = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + static_cast<std::size_t>(k));
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return lead;
+        }
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    i += static_cast<std::size_t>(length);
+    return cp;
+}
+
+char32_t FoldCase(char32_t cp) {
+    if (cp < 0x80)
+        return cp >= 'a' && cp <= 'z' ? cp - 0x20 : cp;
+    return QChar::toUpper(cp);
+}
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+int JetCollation(void*, int lengthA, const void* a, int lengthB, const void* b) {
+    return AccessSql::Compare(
+        std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
+        std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
+}
+
+// DateValue(x): the date part of a date, or of text holding one, as an OLE
+// day number; NULL when x is NULL or no date, as a failed STR_TO_DATE is on
+// MySQL, so that such rows fall outside every date window.
+void DateValue(sqlite3_context* context, int, sqlite3_value** values) {
+    sqlite3_value* value = values[0];
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_double(context, std::trunc(sqlite3_value_double(value)));
+        return;
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        double date = 0;
+        std::string_view view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        while (!view.empty() && view.front() == ' ')
+            view.remove_prefix(1);
+        view = TrimTrailingBlanks(view);
+        if (AccessSql::TryParseDate(view, true, date)) {
+            sqlite3_result_double(context, std::trunc(date));
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    sqlite3_result_null(context);
+}
+
+} // namespace
+
+namespace AccessSql {
+
+bool TryParseDate(std::string_view text, bool withTime, double& oleDate) {
+    std::size_t at = 0;
+    int year = 0, month = 0, day = 0;
+    int first = 0;
+    if (!ReadNumber(text, at, 4, first) || at >= text.size())
+        return false;
+    const char separator = text[at];
+    if (separator == '-' && at == 4) {
+        // YYYY-MM-DD
+        year = first;
+        ++at;
+        if (!ReadNumber(text, at, 2, month) || at >= text.size() || text[at++] != '-' ||
+            !ReadNumber(text, at, 2, day))
+            return false;
+    } else if (separator == '-') {
+        // DD-MMM-YYYY
+        day = first;
+        const std::size_t nameStart = ++at;
+        while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
+            ++at;
+        month = MonthByName(text.substr(nameStart, at - nameStart));
+        if (month == 0 || at >= text.size() || text[at++] != '-' || !ReadNumber(text, at, 4, year))
+            return false;
+    } else if (separator == '/') {
+        // M/D/YYYY
+        month = first;
+        ++at;
+        if (!ReadNumber(text, at, 2, day) || at >= text.size() || text[at++] != '/' ||
+            !ReadNumber(text, at, 4, year))
+            return false;
+    } else {
+        return false;
+    }
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
+        return false;
+    double fraction = 0;
+    if (at < text.size()) {
+        if (!withTime || text[at] != ' ')
+            return false;
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        int hour = 0, minute = 0, second = 0;
+        if (!ReadNumber(text, at, 2, hour) || at >= text.size() || text[at++] != ':' ||
+            !ReadNumber(text, at, 2, minute))
+            return false;
+        if (at < text.size() && text[at] == ':') {
+            ++at;
+            if (!ReadNumber(text, at, 2, second))
+                return false;
+        }
+        if (at != text.size() || hour > 23 || minute > 59 || second > 59)
+            return false;
+        fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    }
+    static const std::int64_t epoch = CivilDays(1899, 12, 30);
+    const double days = static_cast<double>(
+        CivilDays(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - epoch);
+    // Before the epoch the time still counts forward from the start of the
+    // day, so it carries the sign of the day number.
+    oleDate = days >= 0 ? days + fraction : days - fraction;
+    return true;
+}
+
+Translation Translate(std::string_view text) {
+    Translation out;
+    std::string& sql = out.sql;
+    sql.reserve(text.size() + 16);
+    std::size_t i = 0;
+    const auto closing = [&](char close, const char* what) {
+        const std::size_t end = text.find(close, i + 1);
+        if (end == std::string_view::npos)
+            throw std::invalid_argument(std::string("Unterminated ") + what + " in the statement");
+        return end;
+    };
+    const auto identifier = [&](std::string_view name) {
+        out.names.emplace_back(name);
+        sql += '"';
+        for (char c : name) {
+            sql += c;
+            if (c == '"')
+                sql += '"';
+        }
+        sql += '"';
+    };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\'') {
+            // A text literal, '' standing for one quote.
+            std::size_t end = i + 1;
+            for (;;) {
+                end = text.find('\'', end);
+                if (end == std::string_view::npos)
+                    throw std::invalid_argument("Unterminated text literal in the statement");
+                if (end + 1 < text.size() && text[end + 1] == '\'') {
+                    end += 2;
+                    continue;
+                }
+                break;
+            }
+            sql.append(text.substr(i, end + 1 - i));
+            i = end + 1;
+        } else if (c == '"') {
+            const std::size_t end = closing('"', "quoted name");
+            identifier(text.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else if (c == '[') {
+            const std::size_t end = closing(']', "bracketed name");
+            identifier(text.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else if (c == '#') {
+            const std::size_t end = closing('#', "date literal");
+            const std::string_view literal = text.substr(i + 1, end - i - 1);
+            double date = 0;
+            if (!TryParseDate(literal, true, date))
+                throw std::invalid_argument("Not a date: #" + std::string(literal) + "#");
+            char number[64];
+            std::snprintf(number, sizeof number, "%.17g", date);
+            sql += '(';
+            sql += number;
+            sql += ')';
+            i = end + 1;
+        } else if (IsNameChar(static_cast<unsigned char>(c)) &&
+                   !std::isdigit(static_cast<unsigned char>(c))) {
+            std::size_t end = i;
+            while (end < text.size() && IsNameChar(static_cast<unsigned char>(text[end])))
+                ++end;
+            out.names.emplace_back(text.substr(i, end - i));
+            sql.append(text.substr(i, end - i));
+            i = end;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            // A number, kept whole so that 1e5 is not read as a name.
+            std::size_t end = i;
+            while (end < text.size() &&
+                   (IsNameChar(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+                ++end;
+            sql.append(text.substr(i, end - i));
+            i = end;
+        } else {
+            sql += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+int Compare(std::string_view a, std::string_view b) {
+    a = TrimTrailingBlanks(a);
+    b = TrimTrailingBlanks(b);
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const unsigned char ca = static_cast<unsigned char>(a[i]);
+        const unsigned char cb = static_cast<unsigned char>(b[j]);
+        if (ca < 0x80 && cb < 0x80) {
+            if (ca != cb) {
+                const char32_t fa = FoldCase(ca);
+                const char32_t fb = FoldCase(cb);
+                if (fa != fb)
+                    return fa < fb ? -1 : 1;
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t fa = FoldCase(NextCodePoint(a, i));
+        const char32_t fb = FoldCase(NextCodePoint(b, j));
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+int Install(sqlite3* db) {
+    int rc = sqlite3_create_collation(db, "JET", SQLITE_UTF8, nullptr, JetCollation);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(db, "DateValue", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                     nullptr, DateValue, nullptr, nullptr);
+    return rc;
+}
+
+} // namespace AccessSql

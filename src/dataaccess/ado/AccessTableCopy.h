@@ -1,0 +1,23 @@
+// AccessTableCopy: copies one Jet table into the SQLite copy of its file.
+//
+// AccessFile calls it the first time a statement names the table. The rows
+// are walked page by page as the file stores them (deleted rows skipped,
+// rows moved to overflow pages followed, Memo and OLE values read whole from
+// their long-value pages) and inserted with the column types described in
+// AccessTableCopy.cpp, which AccessProvider turns back into VARIANT types.
+#pragma once
+
+#include <string>
+
+struct sqlite3;
+
+namespace AccessTableCopy {
+
+//! Creates the table of catalogEntry (an MdbCatalogEntry of the open file at
+//! path) in db under its own name and fills it, in one transaction. Throws
+//! AccessFailure (HY000) when the table cannot be read whole: a definition or
+//! row that cannot be read, fewer rows than the definition declares; db is
+//! left without the table then.
+void Copy(void* catalogEntry, const std::string& name, sqlite3* db, const std::string& path);
+
+} // namespace AccessTableCopy

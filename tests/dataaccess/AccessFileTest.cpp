@@ -1,0 +1,200 @@
+// The Access provider on small files written for the case at hand: NULL
+// against the empty text, long values, dates before 1900, Jet's text
+// comparison in joins, the attendance date window and a table cut short.
+#include "AdoComError.h"
+#include "AdoConnection.h"
+#include "AdoRecordset.h"
+#include "AdoText.h"
+#include "JetWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AccessFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("qvx-access-file-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string Open(AdoConnection& connection, const std::string& file,
+                     const std::string& password = "") {
+        connection.Open("Driver={Microsoft Access Driver (*.mdb)};Dbq=" + (folder / file).string() +
+                        ";Uid=Admin;Pwd=" + password + ";");
+        return file;
+    }
+
+    // Every value of every row of sql, as the variants give them.
+    std::vector<std::vector<AdoVariant>> Rows(const std::string& file, const std::string& sql) {
+        AdoConnection connection;
+        Open(connection, file);
+        AdoRecordset records;
+        records.Open(sql, connection, adOpenStatic);
+        std::vector<std::vector<AdoVariant>> rows;
+        for (; !records.IsEOF(); records.MoveNext()) {
+            rows.emplace_back();
+            for (long f = 0; f < records.FieldCount(); ++f)
+                rows.back().push_back(records.Field(f).Value());
+        }
+        return rows;
+    }
+
+    long Count(const std::string& file, const std::string& sql) {
+        const auto rows = Rows(file, sql);
+        return rows.size() == 1 && rows[0][0].vt == VT_I4 ? rows[0][0].lVal : -1;
+    }
+
+    fs::path folder;
+};
+
+std::string Text(const AdoVariant& value) {
+    return AdoText::Utf16ToUtf8(value.bstrVal);
+}
+
+TEST_F(AccessFileTest, KeepsNullApartFromEmptyAndReadsLongValuesWhole) {
+    std::string memo;
+    for (int i = 0; memo.size() < 20000; ++i)
+        memo += "Zeile " + std::to_string(i) + " – größer als eine Seite. ";
+    std::string photo(50000, '\0');
+    for (std::size_t i = 0; i < photo.size(); ++i)
+        photo[i] = static_cast<char>(i * 7);
+    JetWriter writer("Geheim");
+    const int pupils = writer.AddTable("Pupil", {{"ID", JetColumnType::Long},
+                                                 {"Name", JetColumnType::Text, 40},
+                                                 {"Nick", JetColumnType::Text, 20},
+                                                 {"Notes", JetColumnType::Memo},
+                                                 {"Born", JetColumnType::DateTime},
+                                                 {"Active", JetColumnType::Boolean},
+                                                 {"Fee", JetColumnType::Currency},
+                                                 {"Photo", JetColumnType::Ole}});
+    writer.AddRow(pupils,
+                  {JetValue::Integer(1), JetValue::Text("Émile"), JetValue(), JetValue::Text(memo),
+                   JetValue::Date(OleDate(1898, 6, 1, 43200)), JetValue::Boolean(true),
+                   JetValue::Currency(-123456), JetValue::Bytes(photo)});
+    writer.AddRow(pupils, {JetValue::Integer(2), JetValue::Text("zoë"), JetValue::Text(""),
+                           JetValue::Text(""), JetValue(), JetValue::Boolean(false), JetValue(),
+                           JetValue()});
+    writer.Save((folder / "pupils.mdb").string());
+
+    AdoConnection connection;
+    EXPECT_THROW(Open(connection, "pupils.mdb", "geheim"), AdoComError);
+    Open(connection, "pupils.mdb", "Geheim");
+    AdoRecordset records;
+    records.Open("SELECT ID, Nick, Notes, Born, Active, Fee, Photo FROM Pupil ORDER BY ID",
+                 connection, adOpenStatic);
+    ASSERT_EQ(records.RecordCount(), 2);
+    EXPECT_EQ(records.Field(1).Value().vt, VT_NULL);
+    EXPECT_EQ(Text(records.Field(2).Value()), memo);
+    const AdoVariant born = records.Field(3).Value();
+    EXPECT_EQ(born.vt, VT_DATE);
+    EXPECT_DOUBLE_EQ(born.dblVal, OleDate(1898, 6, 1, 43200));
+    EXPECT_TRUE(records.Field(4).Value().boolVal);
+    const AdoVariant fee = records.Field(5).Value();
+    EXPECT_EQ(fee.vt, VT_DECIMAL);
+    EXPECT_EQ(fee.decVal.sign, ADO_DECIMAL_NEG);
+    EXPECT_EQ(fee.decVal.lo64, 123456u);
+    EXPECT_EQ(fee.decVal.scale, 4);
+    const AdoVariant bytes = records.Field(6).Value();
+    EXPECT_EQ(std::string(bytes.bytes.begin(), bytes.bytes.end()), photo);
+    records.MoveNext();
+    EXPECT_EQ(records.Field(1).Value().vt, VT_BSTR);
+    EXPECT_EQ(Text(records.Field(1).Value()), "");
+    EXPECT_EQ(Text(records.Field(2).Value()), "");
+    EXPECT_EQ(records.Field(3).Value().vt, VT_NULL);
+    EXPECT_FALSE(records.Field(4).Value().boolVal);
+    EXPECT_EQ(records.Field(5).Value().vt, VT_NULL);
+    EXPECT_EQ(records.Field(6).Value().vt, VT_NULL);
+
+    AdoRecordset counts;
+    counts.Open("SELECT COUNT(*) FROM Pupil WHERE Nick IS NULL", connection, adOpenStatic);
+    EXPECT_EQ(counts.Field(0).Value().lVal, 1);
+}
+
+TEST_F(AccessFileTest, JoinsAndWindowsCompareAsJetDoes) {
+    JetWriter writer;
+    const int pupils = writer.AddTable(
+        "Pupil", {{"Name", JetColumnType::Text, 40}, {"IsActive", JetColumnType::Text, 5}});
+    const int marks = writer.AddTable("Mark", {{"PupilName", JetColumnType::Text, 40},
+                                               {"CalDate", JetColumnType::Text, 10},
+                                               {"Code", JetColumnType::Text, 2}});
+    writer.AddRow(pupils, {JetValue::Text("Émile"), JetValue::Text("true")});
+    writer.AddRow(pupils, {JetValue::Text("Zoë"), JetValue::Text("True")});
+    writer.AddRow(pupils, {JetValue::Text("Ann"), JetValue::Text("false")});
+    const char* const days[][3] = {
+        {"ÉMILE", "9/6/2026", "A"}, {"émile  ", "9/7/2026", "T"}, {"zoË", "12/31/2026", "A"},
+        {"Zoe", "1/1/2027", "A"},   {"ZOË", "1/2/2027", "E"},     {"Ann", "9/10/2026", "A"},
+        {"Émile", "", "A"},         {"Émile", "not a day", "A"},
+    };
+    for (const auto& day : days)
+        writer.AddRow(marks,
+                      {JetValue::Text(day[0]), JetValue::Text(day[1]), JetValue::Text(day[2])});
+    writer.Save((folder / "marks.mdb").string());
+
+    // The attendance pass's window, across the year end, on unpadded
+    // month/day/year text; names matched without regard to case or trailing
+    // blanks, accents kept.
+    const auto rows =
+        Rows("marks.mdb", "SELECT m.\"CalDate\", m.\"Code\" FROM \"Pupil\" p, \"Mark\" m WHERE "
+                          "p.\"Name\" = m.\"PupilName\" AND p.\"IsActive\" = 'TRUE' AND "
+                          "m.\"CalDate\" <> '' AND DateValue(m.\"CalDate\") >= #07-Sep-2026# AND "
+                          "m.\"CalDate\" <> '' AND DateValue(m.\"CalDate\") <= #01-Jan-2027# "
+                          "ORDER BY m.\"Code\" DESC, m.\"CalDate\"");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Text(rows[0][0]), "9/7/2026");
+    EXPECT_EQ(Text(rows[1][0]), "12/31/2026");
+    EXPECT_EQ(Count("marks.mdb", "SELECT COUNT(*) FROM [Pupil] WHERE [Name] = 'zoË'"), 1);
+}
+
+TEST_F(AccessFileTest, ATableCutShortIsAnErrorNotAShortTable) {
+    JetWriter writer;
+    const int table =
+        writer.AddTable("Big", {{"ID", JetColumnType::Long}, {"Text", JetColumnType::Text, 200}});
+    for (int i = 0; i < 3000; ++i)
+        writer.AddRow(table, {JetValue::Integer(i), JetValue::Text(std::string(150, 'x'))});
+    const fs::path whole = folder / "whole.mdb";
+    writer.Save(whole.string());
+    ASSERT_EQ(Count("whole.mdb", "SELECT COUNT(*) FROM Big"), 3000);
+
+    // A data page lost in the middle (zeroed, as a bad sector reads): the
+    // catalogue is whole, the table is not.
+    fs::copy_file(whole, folder / "holed.mdb");
+    {
+        std::fstream file(folder / "holed.mdb", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(10 * 4096);
+        const std::string zeros(4096, '\0');
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    // Cut short: here the catalogue pages at the end of the file go first.
+    fs::copy_file(whole, folder / "cut.mdb");
+    fs::resize_file(folder / "cut.mdb", fs::file_size(whole) - 4 * 4096);
+    const std::pair<const char*, const char*> cases[] = {
+        {"holed.mdb", "table Big declares 3000 rows, 2988 could be read"},
+        {"cut.mdb", "cannot be read"},
+    };
+    for (const auto& [file, error] : cases) {
+        SCOPED_TRACE(file);
+        AdoConnection connection;
+        try {
+            Open(connection, file);
+            AdoRecordset records;
+            records.Open("SELECT COUNT(*) FROM Big", connection, adOpenStatic);
+            ADD_FAILURE() << "a damaged table was read as " << records.Field(0).Value().lVal
+                          << " rows";
+        } catch (const AdoComError& failure) {
+            EXPECT_NE(failure.Description().find(error), std::string::npos)
+                << failure.Description();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Unit tests of the Access dialect translation, Access dates and Jet text order.
+#include "AccessSql.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(AccessSql, TranslatesTheDialectTheBridgeWrites) {
+    struct Case {
+        const char* name;
+        const char* access;
+        const char* sqlite;
+    };
+    const Case cases[] = {
+        {"quoted names", "SELECT s.\"LastName\" FROM \"Student2027\" s",
+         "SELECT s.\"LastName\" FROM \"Student2027\" s"},
+        {"bracketed names with blanks", "SELECT [Order ID] FROM [Order Details]",
+         "SELECT \"Order ID\" FROM \"Order Details\""},
+        {"date window of the attendance pass",
+         "SELECT a.\"CalDate\" FROM \"ClassAtt2027\" a WHERE a.\"CalDate\" <> '' AND "
+         "DateValue(a.\"CalDate\") >= #07-Sep-2026#",
+         "SELECT a.\"CalDate\" FROM \"ClassAtt2027\" a WHERE a.\"CalDate\" <> '' AND "
+         "DateValue(a.\"CalDate\") >= (46272)"},
+        {"date before the epoch", "SELECT 1 WHERE x < #01-Jan-1899#", "SELECT 1 WHERE x < (-363)"},
+        {"text literals keep quotes, brackets and hashes", "SELECT 1 WHERE a = 'it''s [#1#] \"x\"'",
+         "SELECT 1 WHERE a = 'it''s [#1#] \"x\"'"},
+        {"quote inside a bracketed name", "SELECT [a\"b]", "SELECT \"a\"\"b\""},
+        {"catalogue probe", "SELECT Name FROM MSysObjects WHERE Type=1 AND Flags=0 AND Name='X'",
+         "SELECT Name FROM MSysObjects WHERE Type=1 AND Flags=0 AND Name='X'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AccessSql::Translate(c.access).sql, c.sqlite);
+    }
+    const auto names =
+        AccessSql::Translate("SELECT x.[A b] FROM \"T1\" x, T2 WHERE 'T3' = 1e5").names;
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"SELECT", "x", "A b", "FROM", "T1", "x", "T2", "WHERE"}));
+}
+
+TEST(AccessSql, RefusesBrokenStatements) {
+    for (const char* sql : {"SELECT 'open", "SELECT \"open", "SELECT [open", "SELECT #01-Jan-2026",
+                            "SELECT #31-Feb-2026#", "SELECT #someday#"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(AccessSql::Translate(sql), std::invalid_argument);
+    }
+}
+
+TEST(AccessSql, ReadsDatesAsAccessDoes) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double date;
+    };
+    const Case cases[] = {
+        {"30-Dec-1899", true, 0},
+        {"07-Sep-2026", true, 46272},
+        {"7-september-2026", true, 46272},
+        {"9/7/2026", true, 46272},
+        {"09/07/2026", true, 46272},
+        {"2026-09-07", true, 46272},
+        {"9/7/2026 18:00", true, 46272.75},
+        {"29-Dec-1899", true, -1},
+        {"29-Dec-1899 06:00", true, -1.25},
+        {"31-Dec-9999", true, 2958465},
+        {"29-Feb-2024", true, 45351},
+        {"29-Feb-2023", false, 0},
+        {"13/1/2026", false, 0},
+        {"9/7/26", false, 0},
+        {"", false, 0},
+        {"9/7/2026 25:00", false, 0},
+        {"9/7/2026x", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double date = -99;
+        ASSERT_EQ(AccessSql::TryParseDate(c.text, true, date), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(date, c.date);
+        }
+    }
+}
+
+TEST(AccessSql, ComparesTextAsJetDoes) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"Smith", "SMITH", 0},
+        {"true", "True", 0},
+        {"Ab  ", "ab", 0},        // trailing blanks do not count
+        {" ab", "ab", -1},        // leading ones do
+        {"émile", "ÉMILE", 0},    // case of non-ASCII letters ignored
+        {"straße", "STRASSE", 1}, // one letter stays one letter
+        {"Émile", "Emile", 1},    // accents count
+        {"Мир", "мИР", 0},
+        {"a", "B", -1},
+        {"Z", "a", 1},
+        {"abc", "ab", 1},
+        {"", "", 0},
+        {"_", "a", 1}, // letters fold to upper case, as MySQL's order has it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        const int result = AccessSql::Compare(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign);
+        const int reverse = AccessSql::Compare(c.b, c.a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign);
+    }
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The bridge on a folder of Access databases: the same school as on MariaDB
+// gives the same import files, and bad folders fail cleanly.
+#include "BridgeHarness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace harness;
+
+namespace {
+
+const QString kPassword = "Sch00l-Secret";
+
+// Writes the small sample school as Access files into folder; false (with a
+// failure) when the generator fails.
+bool WriteAccessSchool(const QString& folder, const QString& password = kPassword) {
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
+    writer.setProcessEnvironment(env);
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(Env("QVX_SOURCE_DIR") + "/scripts/make-access-school.sh",
+                 {"small", folder, password});
+    if (!writer.waitForFinished(300000) || writer.exitCode() != 0) {
+        ADD_FAILURE() << "writing the Access school failed: " << writer.readAll().toStdString();
+        return false;
+    }
+    return true;
+}
+
+BridgeResult RunOnFolder(const QString& importFolder, const QString& folder,
+                         const QString& password = kPassword) {
+    return harness::Run({"run", "--path=" + importFolder, "--masterfolder=" + folder,
+                         "--pwd=" + password, "--school=12"});
+}
+
+QStringList Sorted(QStringList lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The lines of a master or update file without those that carry the time of
+// the run: the comment lines and the update stamp.
+QStringList TimelessRows(const QString& file) {
+    QStringList rows;
+    for (const QString& line : FileRows(file))
+        if (!line.startsWith("//") && !line.startsWith("#pragma update "))
+            rows << line;
+    return rows;
+}
+
+QStringList UpdateRows(const QString& folder) {
+    const QStringList files = QDir(folder).entryList({"*.HDU"}, QDir::Files);
+    EXPECT_EQ(files.size(), 1) << folder.toStdString();
+    return files.isEmpty() ? QStringList() : TimelessRows(folder + "/" + files.first());
+}
+
+} // namespace
+
+TEST(AccessRun, SameSchoolGivesTheSameFilesAsOnMariaDb) {
+    ASSERT_TRUE(HaveServer());
+    QTemporaryDir temp;
+    const QString school = temp.path() + "/School Data";
+    ASSERT_TRUE(WriteAccessSchool(school));
+    const QString fromAccess = temp.path() + "/access";
+    const QString fromMariaDb = temp.path() + "/mariadb";
+    const BridgeResult access = RunOnFolder(fromAccess, school);
+    ASSERT_EQ(access.exitCode, 0) << access.out.toStdString();
+    const BridgeResult mariadb = harness::Run(
+        {"run", "--path=" + fromMariaDb, "--dsn=" + Env("QVX_DSN"), "--user=" + Env("QVX_DB_USER"),
+         "--pwd=" + Env("QVX_DB_PASSWORD"), "--school=12"});
+    ASSERT_EQ(mariadb.exitCode, 0) << mariadb.out.toStdString();
+    for (const QString& folder : {fromAccess, fromMariaDb})
+        EXPECT_TRUE(ReadFile(folder + "/BridgeStatus.tmp").contains("\tSucceeded\tSucceeded\r\n"));
+
+    // Every table file byte for byte, except that the exports whose query
+    // joins tables without an ORDER BY give their rows in the order of the
+    // database's plan (file order of the first table on Access, MariaDB's
+    // own join order): those are compared as sets of lines.
+    const QStringList joinedWithoutOrder = {
+        "Courses.hef",        "SectionSchedule.hef", "Sections.hef",
+        "StudentAllergy.hef", "StudentConPhone.hef", "StudentDoctor.hef",
+        "StudentGrades.hef",  "StudentLockers.hef",  "StudentMed.hef",
+        "StudentMedExam.hef", "StudentMedImmun.hef", "StudentMedications.hef",
+        "StudentSched.hef"};
+    const QStringList tables = QDir(fromMariaDb).entryList({"*.hef"}, QDir::Files);
+    ASSERT_GE(tables.size(), 37);
+    EXPECT_EQ(QDir(fromAccess).entryList({"*.hef"}, QDir::Files), tables);
+    for (const QString& name : tables) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = "/" + name;
+        ASSERT_FALSE(ReadFile(fromMariaDb + path).isEmpty());
+        if (joinedWithoutOrder.contains(name))
+            EXPECT_EQ(Sorted(FileRows(fromAccess + path)), Sorted(FileRows(fromMariaDb + path)));
+        else
+            EXPECT_EQ(ReadFile(fromAccess + path), ReadFile(fromMariaDb + path));
+    }
+    const QStringList master = TimelessRows(fromMariaDb + "/Quorvex.HDE");
+    EXPECT_GT(master.size(), 100);
+    EXPECT_EQ(TimelessRows(fromAccess + "/Quorvex.HDE"), master);
+
+    // The attendance went through the cache into the same update rows.
+    const QStringList updates = UpdateRows(fromAccess);
+    EXPECT_GT(updates.size(), 100);
+    EXPECT_EQ(updates, UpdateRows(fromMariaDb));
+}
+
+TEST(AccessRun, ConnectionTestAndSchoolListOnAFolder) {
+    QTemporaryDir temp;
+    const QString school = temp.path() + "/school";
+    ASSERT_TRUE(WriteAccessSchool(school));
+    const BridgeResult test =
+        harness::Run({"test", "--group=connection", "--path=" + temp.path() + "/out",
+                      "--masterfolder=" + school, "--pwd=" + kPassword});
+    EXPECT_EQ(test.exitCode, 0) << test.out.toStdString();
+    EXPECT_TRUE(test.Lines().contains("test\tconnection\tsuccess\tConnection Successful."));
+    const BridgeResult list =
+        harness::Run({"params", "--paramkey=school", "--path=" + temp.path() + "/out",
+                      "--masterfolder=" + school, "--pwd=" + kPassword});
+    EXPECT_EQ(list.exitCode, 0) << list.out.toStdString();
+    EXPECT_TRUE(list.Lines().contains("school_list\tschool\t12\tMaplewood Regional High School"))
+        << list.out.toStdString();
+}
+
+TEST(AccessRun, BadFoldersFailTheRunCleanly) {
+    QTemporaryDir temp;
+    const QString school = temp.path() + "/school";
+    ASSERT_TRUE(WriteAccessSchool(school));
+    // A folder whose Student database is no database, and one whose file is cut short.
+    const QString notes = temp.path() + "/notes";
+    QDir().mkpath(notes + "/Student");
+    QFile text(notes + "/Student/Student.mdb");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("These are notes, not a database.\n");
+    text.close();
+    const QString cut = temp.path() + "/cut";
+    ASSERT_TRUE(QDir().mkpath(cut + "/Student"));
+    QFile whole(school + "/student/Student.mdb");
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile shortened(cut + "/Student/Student.mdb");
+    ASSERT_TRUE(shortened.open(QIODevice::WriteOnly));
+    shortened.write(bytes.left(bytes.size() / 2));
+    shortened.close();
+
+    // A folder without one of its databases: the run stops at the first
+    // export that needs it.
+    const QString partial = temp.path() + "/partial";
+    ASSERT_TRUE(QDir().mkpath(partial));
+    for (const QString& database : QDir(school).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (database.compare("Discipline", Qt::CaseInsensitive) == 0)
+            continue;
+        ASSERT_TRUE(QDir().mkpath(partial + "/" + database));
+        for (const QString& file : QDir(school + "/" + database).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(school + "/" + database + "/" + file,
+                                    partial + "/" + database + "/" + file));
+    }
+
+    struct Case {
+        const char* name;
+        QString folder;
+        QString password;
+    };
+    const Case cases[] = {
+        {"wrong password", school, "Wr0ng-secret-77"},
+        {"missing folder", temp.path() + "/nowhere", kPassword},
+        {"relative folder", "school", kPassword},
+        {"not a database", notes, kPassword},
+        {"truncated database", cut, kPassword},
+        {"missing database", partial, kPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = temp.path() + "/out-" + QString(c.name).replace(' ', '-');
+        const BridgeResult result = RunOnFolder(out, c.folder, c.password);
+        EXPECT_EQ(result.exitCode, 1) << result.out.toStdString();
+        EXPECT_TRUE(ReadFile(out + "/BridgeStatus.tmp").contains("\tFailed\t"))
+            << result.out.toStdString();
+        EXPECT_FALSE(QFile::exists(out + "/Quorvex.HDE"));
+        if (!c.password.isEmpty()) {
+            EXPECT_FALSE((result.out + result.err).contains(c.password));
+        }
+    }
+}
