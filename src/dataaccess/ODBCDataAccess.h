@@ -157,7 +157,10 @@ public:
     // XException "The probe for <table or field> failed: <reason>" when the
     // probe itself failed (a lost connection, a time-out, a missing right),
     // so that a failure never passes for a missing table or field. A database
-    // type without probes throws too.
+    // type without probes throws too. A probe statement that fails to open
+    // means "absent" only when the driver says so with SQLSTATE 42S02 (no such
+    // table or view) or 42S22 (no such column): the COUNT probes of Access,
+    // which fail to open on a missing column, rely on their provider saying so.
 
     bool TableExists(const XString& tableName);
     //! tableName is the table's lookup name.
