@@ -169,6 +169,7 @@ TEST_F(ExportFault, ServerKilledBeforeATablesProbesFailsWithTheLostConnection) {
         QDir(ImportFolder()).removeRecursively();
 
         QProcess bridge;
+        bridge.setProcessChannelMode(QProcess::MergedChannels);
         bridge.start(Env("QVX_BRIDGE"), TableRun(server.Dsn()));
         ASSERT_TRUE(bridge.waitForStarted());
         QByteArray out;
