@@ -276,11 +276,6 @@ public:
     //! calendar starts with the first rotation day.
     QMap<QByteArray, int> calendarRotationCursors;
 
-private:
-    //! Opens fileName in the import folder for an export that writes its
-    //! lines itself, replacing an older file.
-    void OpenOwnTableFile(XTextFile& file, const char* fileName);
-
 public:
     // --- Attendance ---
     // The attendance pass of a run: daily and period attendance of the
