@@ -1,6 +1,7 @@
 // ODBCConnectionString: connection strings per database type.
 #include "ODBCConnectionString.h"
 
+#include "AdoConnectionString.h"
 #include "ODBCDatabaseType.h"
 #include "XException.h"
 #include "XSpec.h"
@@ -136,24 +137,7 @@ XString ODBCConnectionString::BuildFromFile(int databaseType, const char* databa
 }
 
 XString ODBCConnectionString::MaskPassword(const XString& text) {
-    XString masked = text;
-    const XString lower = text.lower();
-    for (const char* key : {"password=", "pwd="}) {
-        const int keyLength = static_cast<int>(std::char_traits<char>::length(key));
-        for (int at = lower.indexOf(key); at >= 0; at = lower.indexOf(key, at + keyLength)) {
-            // Keys inside a longer name (such as "OldPwd=") are not password keys.
-            if (at > 0 && masked[at - 1] != ';' && masked[at - 1] != ' ')
-                continue;
-            int i = at + keyLength;
-            if (i < masked.length() && masked[i] == '"') {
-                // A quoted value may hold ";": mask up to the closing quote.
-                for (++i; i < masked.length() && masked[i] != '"'; ++i)
-                    masked[i] = '*';
-                continue;
-            }
-            for (; i < masked.length() && masked[i] != ';' && masked[i] != '"'; ++i)
-                masked[i] = '*';
-        }
-    }
-    return masked;
+    const std::string masked = AdoConnectionString::MaskSecret(
+        std::string(text.c_str(), static_cast<std::size_t>(text.length())), std::string());
+    return XString(masked.c_str(), static_cast<int>(masked.size()));
 }

@@ -27,9 +27,8 @@ public:
     static XString BuildFromFile(int databaseType, const char* databaseFile, const XString& user,
                                  const XString& password);
 
-    //! A copy of text with every password value masked: after each "Password="
-    //! or "PWD=" key (any letter case, at the start or after ";" or a blank)
-    //! every character up to the next ";" or double quote (or the end) becomes
-    //! "*"; a value in double quotes is masked up to its closing quote.
+    //! A copy of text with every password value masked
+    //! (AdoConnectionString::MaskSecret, the mask the database layer puts on
+    //! its diagnostics too).
     static XString MaskPassword(const XString& text);
 };

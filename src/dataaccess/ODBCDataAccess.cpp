@@ -286,8 +286,18 @@ int ODBCDataAccess::GetRecordCount() {
     return static_cast<int>(count);
 }
 
+bool ODBCDataAccess::HasOpenResult() const {
+    return databaseType != DBTypeDBaseXBase && recordset_ && recordset_->State() == adStateOpen;
+}
+
+void ODBCDataAccess::ThrowReadError(const char* operation, const AdoComError& error) {
+    Log(8, XString(operation) + " Error: " + XString::fromUtf8(error.Description().c_str()));
+    // A failed move is a lost record, never the end of the result.
+    throw XException(("While reading records: " + ComErrorText(connection_.get(), error)).c_str());
+}
+
 bool ODBCDataAccess::GetFirstRecord() {
-    if (databaseType == DBTypeDBaseXBase || !recordset_)
+    if (!HasOpenResult())
         return false;
     try {
         if (recordset_->IsEOF() && recordset_->IsBOF())
@@ -295,21 +305,20 @@ bool ODBCDataAccess::GetFirstRecord() {
         recordset_->MoveFirst();
         return !recordset_->IsEOF();
     } catch (const AdoComError& e) {
-        Log(8, "GetFirstRecord Error: " + XString::fromUtf8(e.Description().c_str()));
-    } catch (...) {
-        Log(8, "GetFirstRecord Error: Unknown");
+        ThrowReadError("GetFirstRecord", e);
     }
-    return false;
 }
 
 bool ODBCDataAccess::GetNextRecord() {
-    if (databaseType == DBTypeDBaseXBase || !recordset_)
+    if (!HasOpenResult())
         return false;
     try {
+        if (recordset_->IsEOF())
+            return false;
         recordset_->MoveNext();
         return !recordset_->IsEOF();
-    } catch (const AdoComError&) {
-        return false;
+    } catch (const AdoComError& e) {
+        ThrowReadError("GetNextRecord", e);
     }
 }
 
@@ -542,51 +551,65 @@ bool ODBCDataAccess::RunProbe(const XString& query, ODBCProbe::Test test, bool f
     return true;
 }
 
+bool ODBCDataAccess::AnswerProbe(const ODBCProbe& probe, const XString& subject, bool fieldLines) {
+    XString query = probe.query;
+    ODBCProbe::Test test = probe.test;
+    if (!probe.fallback.isEmpty() && !TrialQuery(probe.query)) {
+        if (fieldLines)
+            Log(8, "TrialQuery Failed.  Trying Count");
+        query = probe.fallback;
+        test = probe.fallbackTest;
+    }
+    Log(9, (fieldLines ? "Field Exists query:" : "Table Exists query:") + query);
+    try {
+        if (RunProbe(query, test, fieldLines))
+            return true;
+        if (probe.confirm.isEmpty())
+            return false;
+        Log(9, (fieldLines ? "Field Exists confirmed by:" : "Table Exists confirmed by:") +
+                   probe.confirm);
+        return RunProbe(probe.confirm, ODBCProbe::Opens, fieldLines);
+    } catch (const AdoComError& e) {
+        const XString text = ComErrorText(connection_.get(), e);
+        // The database answered that there is no such table or column: the
+        // probe found its answer in the error.
+        if (NamesMissingObject(connection_->Errors())) {
+            Log(8, text);
+            return false;
+        }
+        throw XException(("The probe for " + subject + " failed: " + text).c_str());
+    } catch (const XException& e) {
+        throw XException(("The probe for " + subject + " failed: " + e.what()).c_str());
+    }
+}
+
+bool ODBCDataAccess::NamesMissingObject(const std::vector<AdoError>& errors) {
+    for (const AdoError& error : errors) {
+        // 42S02 and 42S22: no such table or view, no such column (S0002 and
+        // S0022 in the ODBC 2 spelling some drivers keep).
+        const std::string& state = error.sqlState;
+        if (state == "42S02" || state == "42S22" || state == "S0002" || state == "S0022")
+            return true;
+    }
+    return false;
+}
+
 bool ODBCDataAccess::TableExists(const XString& tableName) {
     Log(9, "Table Exists query:" + tableName);
     if (databaseType == DBTypeDBaseXBase) {
         Log(8, "Need to define USE_XBASE!!");
         return false;
     }
-    try {
-        const ODBCProbe probe = ODBCProbe::ForTable(databaseType, tableName, quoteTableNames);
-        if (!probe.defined)
-            throw XException("DB Type not defined for TableExists yet, feel free to do so.");
-        XString query = probe.query;
-        ODBCProbe::Test test = probe.test;
-        if (!probe.fallback.isEmpty() && !TrialQuery(probe.query)) {
-            query = probe.fallback;
-            test = probe.fallbackTest;
-        }
-        Log(9, "Table Exists query:" + query);
-        return RunProbe(query, test, false);
-    } catch (const AdoComError& e) {
-        Log(8, ComErrorText(connection_.get(), e));
-    } catch (...) {
-        Log(8, "Unknown Error occured in DoTableExists");
-    }
-    return false;
+    const ODBCProbe probe = ODBCProbe::ForTable(databaseType, tableName, quoteTableNames);
+    if (!probe.defined)
+        throw XException("DB Type not defined for TableExists yet, feel free to do so.");
+    return AnswerProbe(probe, "table " + tableName, false);
 }
 
 bool ODBCDataAccess::FieldExists(const XString& tableName, const XString& fieldName) {
-    try {
-        const ODBCProbe probe = ODBCProbe::ForField(databaseType, tableName, fieldName,
-                                                    quoteFieldNames, quoteTableNames);
-        if (!probe.defined)
-            throw XException("DB Type not defined for FieldExists yet, feel free to do so.");
-        XString query = probe.query;
-        ODBCProbe::Test test = probe.test;
-        if (!probe.fallback.isEmpty() && !TrialQuery(probe.query)) {
-            Log(8, "TrialQuery Failed.  Trying Count");
-            query = probe.fallback;
-            test = probe.fallbackTest;
-        }
-        Log(9, "Field Exists query:" + query);
-        return RunProbe(query, test, true);
-    } catch (const AdoComError& e) {
-        Log(8, ComErrorText(connection_.get(), e));
-    } catch (...) {
-        Log(8, "Unknown Error in DoFieldExists");
-    }
-    return false;
+    const ODBCProbe probe =
+        ODBCProbe::ForField(databaseType, tableName, fieldName, quoteFieldNames, quoteTableNames);
+    if (!probe.defined)
+        throw XException("DB Type not defined for FieldExists yet, feel free to do so.");
+    return AnswerProbe(probe, "field " + fieldName + " of table " + tableName, true);
 }

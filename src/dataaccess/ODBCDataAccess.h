@@ -22,6 +22,7 @@
 #include "ODBCQuery.h"
 
 #include <memory>
+#include <vector>
 
 class ODBCDataAccess : public DataAccessBase {
     Q_OBJECT
@@ -112,6 +113,11 @@ public:
     int RunBuiltQueryResult() override;
     void CloseQuery() override;
     int GetRecordCount() override;
+    //! The first and next record: true when positioned on a record, false at
+    //! the end and without a current result. A record that cannot be read
+    //! (the connection lost while rows stream in, say) throws XException
+    //! "While reading records: <ComErrorText>": a failed read never looks
+    //! like the end of the records.
     bool GetFirstRecord() override;
     bool GetNextRecord() override;
 
@@ -145,12 +151,21 @@ public:
     //! with the errors of connection, when given); its COM line is logged at level 8.
     XString ComErrorText(const AdoConnection* connection, const AdoComError& error);
 
-    // --- Schema probes (never throw; a failure means "does not exist") ---------------
+    // --- Schema probes ---------------------------------------------------------------
+    // A probe has three answers: true (present), false (the database answered
+    // that there is no such table or field, logged at level 8) or an
+    // XException "The probe for <table or field> failed: <reason>" when the
+    // probe itself failed (a lost connection, a time-out, a missing right),
+    // so that a failure never passes for a missing table or field. A database
+    // type without probes throws too. A probe statement that fails to open
+    // means "absent" only when the driver says so with SQLSTATE 42S02 (no such
+    // table or view) or 42S22 (no such column): the COUNT probes of Access,
+    // which fail to open on a missing column, rely on their provider saying so.
 
     bool TableExists(const XString& tableName);
     //! tableName is the table's lookup name.
     bool FieldExists(const XString& tableName, const XString& fieldName);
-    //! True when query can be opened.
+    //! True when query can be opened; false on any failure, which it does not log.
     bool TrialQuery(const XString& query);
 
     // --- Members ---------------------------------------------------------------------
@@ -175,8 +190,19 @@ private:
     const AdoVariant* FieldValue(DataAccessField* field, bool overflowIsEmpty = false);
     // Logs the level-4 line when a translator guessed an int.
     void NoteGuessedInt(bool guessed);
-    // Opens a probe on its own forward-only recordset and judges it.
+    // Opens a probe on its own forward-only recordset and judges it; throws
+    // AdoComError when it cannot be opened and XException when its records
+    // cannot be read.
     bool RunProbe(const XString& query, ODBCProbe::Test test, bool fieldLines);
+    // Runs probe (its fallback, its confirmation) and gives the answer of
+    // TableExists and FieldExists; subject names the object in the failure.
+    bool AnswerProbe(const ODBCProbe& probe, const XString& subject, bool fieldLines);
+    // True when errors say that a table or column does not exist.
+    static bool NamesMissingObject(const std::vector<AdoError>& errors);
+    // A current result that records can be read from.
+    bool HasOpenResult() const;
+    // Logs and throws the XException of a failed move through the records.
+    [[noreturn]] void ThrowReadError(const char* operation, const AdoComError& error);
 
     ODBCQuery query_;
     std::unique_ptr<AdoConnection> connection_;

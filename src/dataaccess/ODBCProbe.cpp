@@ -21,6 +21,13 @@ ODBCProbe WithFallback(XString query, ODBCProbe::Test test, XString fallback,
     return probe;
 }
 
+// information_schema lists only the tables and columns the account holds a
+// right on: one it may not read looks absent there.
+ODBCProbe Confirmed(ODBCProbe probe, XString confirm) {
+    probe.confirm = std::move(confirm);
+    return probe;
+}
+
 // The name with every double quote turned into a single one (Postgres).
 XString SingleQuoted(const XString& name) {
     XString text = name;
@@ -49,10 +56,12 @@ ODBCProbe ODBCProbe::ForTable(int databaseType, const XString& name, bool quoteT
     case DBTypeMySQL:
         // information_schema lists the tables of every database the account can
         // see; only the connected database counts.
-        return Probe(XString::format("SELECT TABLE_NAME FROM information_schema.TABLES T WHERE "
-                                     "(table_name = '%s' AND table_schema = DATABASE())",
-                                     n),
-                     RecordCount);
+        return Confirmed(Probe(XString::format("SELECT TABLE_NAME FROM information_schema.TABLES T "
+                                               "WHERE (table_name = '%s' AND table_schema = "
+                                               "DATABASE())",
+                                               n),
+                               RecordCount),
+                         XString::format("SELECT * FROM %s WHERE 1=0", n));
     case DBTypeSQLite:
         return Probe(
             XString::format("SELECT * FROM sqlite_master WHERE type='table' AND name='%s'", n),
@@ -120,11 +129,12 @@ ODBCProbe ODBCProbe::ForField(int databaseType, const XString& table, const XStr
                                      t, f),
                      RecordCount);
     case DBTypeMySQL:
-        return Probe(XString::format("SELECT column_name FROM information_schema.COLUMNS C WHERE "
-                                     "(table_name = '%s' AND column_name = '%s' AND table_schema "
-                                     "= DATABASE())",
-                                     t, f),
-                     RecordCount);
+        return Confirmed(Probe(XString::format("SELECT column_name FROM information_schema.COLUMNS "
+                                               "C WHERE (table_name = '%s' AND column_name = '%s' "
+                                               "AND table_schema = DATABASE())",
+                                               t, f),
+                               RecordCount),
+                         XString::format("SELECT %s FROM %s WHERE 1=0", f, t));
     case DBTypeSQLite:
         return Probe(XString::format(
                          "SELECT sql FROM sqlite_master WHERE name='%s' AND sql LIKE '%s '", t, f),

@@ -3,7 +3,10 @@
 // Each database type has its own probe text and its own test of the result.
 // Some types have two probes: the first (usually a catalogue table that may
 // not be readable) is tried with a trial query, and the fallback is used when
-// it cannot be opened. ODBCDataAccess runs them; this class only writes them.
+// it cannot be opened. A catalogue that only lists what the account may
+// see cannot tell a missing object from a hidden one, so such a probe also
+// has a confirming statement that reads the object itself. ODBCDataAccess
+// runs them; this class only writes them.
 #pragma once
 
 #include "XString.h"
@@ -24,6 +27,12 @@ struct ODBCProbe {
     //! otherwise fallback is used and judged by fallbackTest.
     XString fallback;
     Test fallbackTest = Opens;
+    //! When not empty: a probe that found nothing is asked again with this
+    //! statement, which selects no rows from the object itself. It opens when
+    //! the object is there and readable, and fails with the database's "no
+    //! such table" or "no such column" when it is absent; any other failure
+    //! (a hidden column, a time-out, a lost connection) is a failed probe.
+    XString confirm;
 
     //! The table probe of databaseType for tableName.
     static ODBCProbe ForTable(int databaseType, const XString& tableName, bool quoteTableNames);

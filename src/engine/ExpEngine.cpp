@@ -63,6 +63,10 @@ bool ExpEngine::RunTask(QMap<QString, QString> runParams, int flags) {
     tableYear = param("year");
     if (tableYear.isEmpty())
         tableYear = DefaultSchoolYear();
+    // The state file remembers the year and district of the tables read, so
+    // that a new school year starts afresh as a changed school does.
+    schoolYear = tableYear;
+    district = param("district");
 
     Log(7, "MSSQL DSN : " + dataFolder);
     Log(7, "District  : " + district);

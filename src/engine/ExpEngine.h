@@ -68,8 +68,9 @@ public:
     XString SchoolYearStartYear() const;
     //! First and last day of the school year from the Calendar table (the
     //! last record wins); missing dates fall back to 1 July of the starting
-    //! year and 1 July a year later. A failure leaves start and end as they
-    //! are at that moment, without a log line.
+    //! year and 1 July a year later. A school year without a Calendar table
+    //! leaves start and end as they are; a Calendar table that cannot be
+    //! probed or read throws.
     void ReadSchoolYearRange(int& start, int& end);
 
     //! Date window of the attendance queries on changeDateField, written as
@@ -274,11 +275,6 @@ public:
     //! Next rotation-day index of each calendar, by CalendarID text; every
     //! calendar starts with the first rotation day.
     QMap<QByteArray, int> calendarRotationCursors;
-
-private:
-    //! Opens fileName in the import folder for an export that writes its
-    //! lines itself, replacing an older file.
-    void OpenOwnTableFile(XTextFile& file, const char* fileName);
 
 public:
     // --- Attendance ---

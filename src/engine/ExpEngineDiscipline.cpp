@@ -9,6 +9,7 @@
 
 #include "ODBCField.h"
 #include "ODBCTable.h"
+#include "OwnTableFile.h"
 #include "XSpec.h"
 #include "XTextFile.h"
 
@@ -80,10 +81,8 @@ void ExpEngine::ExportIncidentPersons() {
     AddHeaderField("CndInVictimStdRef");
     AddHeaderField("CndInReferrerStaffRef");
 
-    XSpec path(hdeFolder);
-    path.setName("ConductIncidentExtra.hef");
-    XTextFile file('\t');
-    file.open(path, XFile::Write | XFile::Replace, true);
+    OwnTableFile table(hdeFolder, "ConductIncidentExtra.hef", true);
+    XTextFile& file = table.File();
 
     // Every person who is not a victim student is the referring staff member.
     OpenTable(true);
@@ -98,8 +97,7 @@ void ExpEngine::ExportIncidentPersons() {
         file.writeField(victim ? XString() : personId);
         file.endLine();
     }
-    // A buffered file reports a failed write at the latest when it closes.
-    file.close();
+    table.Complete();
     EndExportTable();
 }
 

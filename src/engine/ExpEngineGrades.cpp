@@ -3,6 +3,7 @@
 
 #include "ODBCField.h"
 #include "ODBCTable.h"
+#include "OwnTableFile.h"
 #include "XTextFile.h"
 
 namespace {
@@ -44,8 +45,8 @@ void ExpEngine::ExportGrades() {
          {"GrdStdRef", "GrdSecRef", "GrdCrsRef", "GrdBinRef", "GrdKind", "GrdValue"})
         AddHeaderField(column);
 
-    XTextFile file('\t');
-    OpenOwnTableFile(file, "StudentGrades.hef");
+    OwnTableFile table(hdeFolder, "StudentGrades.hef");
+    XTextFile& file = table.File();
 
     const auto writeLine = [&file](const XString& student, const XString& sectionKey,
                                    const XString& course, const XString& bin, const char* kind,
@@ -91,7 +92,7 @@ void ExpEngine::ExportGrades() {
         }
     }
 
-    file.close();
+    table.Complete();
     EndExportTable();
 }
 

@@ -4,6 +4,7 @@
 
 #include "ODBCField.h"
 #include "ODBCTable.h"
+#include "OwnTableFile.h"
 #include "XDate.h"
 #include "XTextFile.h"
 
@@ -13,13 +14,6 @@ constexpr int TermCount = 10;
 constexpr int ScheduleDayCount = 6;
 
 } // namespace
-
-void ExpEngine::OpenOwnTableFile(XTextFile& file, const char* fileName) {
-    XSpec path(hdeFolder);
-    path.setName(fileName);
-    file.setSeparator('\t');
-    file.open(path, XFile::Write | XFile::Replace, false);
-}
 
 XString ExpEngine::SectionKey() {
     return GetFieldLine(courseNumberField) + "-" + TextValue();
@@ -118,8 +112,8 @@ void ExpEngine::ExportTerms() {
          {"TermKey", "TermCode", "TermName", "TermStartDate", "TermEndDate", "TermCalRef"})
         AddHeaderField(column);
 
-    XTextFile file('\t');
-    OpenOwnTableFile(file, "Terms.hef");
+    OwnTableFile table(hdeFolder, "Terms.hef");
+    XTextFile& file = table.File();
 
     const auto mdyDate = [this](ODBCField* field) {
         int date = -1;
@@ -147,7 +141,7 @@ void ExpEngine::ExportTerms() {
         }
     }
 
-    file.close();
+    table.Complete();
     EndExportTable();
 }
 
@@ -192,8 +186,8 @@ void ExpEngine::ExportSectionSchedule() {
     for (const char* column : {"SecKey", "SecCrsRef", "SecDayRef", "SecPerRef", "SecTermGroup"})
         AddHeaderField(column);
 
-    XTextFile file('\t');
-    OpenOwnTableFile(file, "SectionSchedule.hef");
+    OwnTableFile table(hdeFolder, "SectionSchedule.hef");
+    XTextFile& file = table.File();
 
     OpenTable(true);
     for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
@@ -214,7 +208,7 @@ void ExpEngine::ExportSectionSchedule() {
         }
     }
 
-    file.close();
+    table.Complete();
     EndExportTable();
 }
 

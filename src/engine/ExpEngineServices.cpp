@@ -29,7 +29,9 @@ bool ExpEngine::TestStudentTable(const XString& dataSource, const XSpec& folder,
             return true;
         Log(8, "Table does not exist: " + XString("Student"));
         return false;
-    } catch (const XException&) {
+    } catch (const XException& e) {
+        // A probe that failed says nothing about the table: keep its reason.
+        Log(8, XString("The connection test failed: ") + e.what(), "ExpEngine::TestStudentTable");
         return false;
     }
 }

@@ -29,7 +29,11 @@ void removeQuietly(const XSpec& path) noexcept {
 
 int HDEWriter::WriteTable(const RowFilter& filter, const XString& firstLine) {
     emit writeLog(8, "Opening Table", "");
-    OpenTable(true);
+    // A query that could not be run has no records to write: an empty file
+    // would pass for a table without rows.
+    if (!OpenTable(true))
+        LogAndThrow(2, "Failed with error [the query of " + currentTitle +
+                           " could not be run] while writing a table");
 
     if (!currentHeader)
         LogAndThrow(2, "Failed with error [no table was started] while writing a table");

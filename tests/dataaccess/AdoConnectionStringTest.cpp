@@ -80,11 +80,23 @@ TEST(AdoConnectionString, MaskSecretHidesThePasswordWhereverItAppears) {
         const char* secret;
         const char* masked;
     } cases[] = {
-        {"Access denied for 'u' with hunter2", "hunter2", "Access denied for 'u' with *******"},
-        {"DSN=Qvx;UID=u;PWD=hunter2;X=1", "", "DSN=Qvx;UID=u;PWD=*******;X=1"},
-        {"password=abc;x and Pwd=de", "", "password=***;x and Pwd=**"},
+        {"Access denied for 'u' with hunter2", "hunter2", "Access denied for 'u' with ********"},
+        {"DSN=Qvx;UID=u;PWD=hunter2;X=1", "", "DSN=Qvx;UID=u;PWD=********;X=1"},
+        // The mask does not tell a long password from a short or empty one.
+        {"password=abc;x and Pwd=de", "", "password=********;x and Pwd=********"},
+        {"DSN=Qvx;PWD=;UID=u", "", "DSN=Qvx;PWD=********;UID=u"},
+        {"aaaa", "aa", "****************"},
+        // Values that hold ";" in braces or quotes, keys with blanks and any
+        // key ending in a password name.
+        {"DSN=Qvx;PWD={a;b}}c};UID=u", "", "DSN=Qvx;PWD={********};UID=u"},
+        {"Password=\"a;b\";;Collating Sequence=machine", "",
+         "Password=\"********\";;Collating Sequence=machine"},
+        {"Password = 'x;y' ;UID=u", "", "Password = '********' ;UID=u"},
+        {"DSN=Qvx;OldPwd=keep", "", "DSN=Qvx;OldPwd=********"},
+        {"PWD={unterminated;rest", "", "PWD={********"},
+        // Words that are no key keep their text.
+        {"denied (using password: YES)", "", "denied (using password: YES)"},
         {"nothing secret here", "", "nothing secret here"},
-        {"aaaa", "aa", "****"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

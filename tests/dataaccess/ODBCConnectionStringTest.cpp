@@ -156,14 +156,15 @@ TEST(ODBCConnectionString, MaskPasswordHidesEveryPasswordValue) {
         const char* masked;
     } cases[] = {
         {"Data Source=qvx;User Id=u;Password=secret;",
-         "Data Source=qvx;User Id=u;Password=******;"},
-        {"DSN=src;UID=bob;PWD=abc", "DSN=src;UID=bob;PWD=***"},
-        {"DSN=src;Uid=u;Pwd=ab;", "DSN=src;Uid=u;Pwd=**;"},
-        {"Data Source=qvx;User Id=u;Password=;", "Data Source=qvx;User Id=u;Password=;"},
-        {"Password=one;PWD=two", "Password=***;PWD=***"},
+         "Data Source=qvx;User Id=u;Password=********;"},
+        {"DSN=src;UID=bob;PWD=abc", "DSN=src;UID=bob;PWD=********"},
+        {"DSN=src;Uid=u;Pwd=ab;", "DSN=src;Uid=u;Pwd=********;"},
+        {"Data Source=qvx;User Id=u;Password=;", "Data Source=qvx;User Id=u;Password=********;"},
+        {"Password=one;PWD=two", "Password=********;PWD=********"},
         {"Provider=VFPOLEDB.1;Data Source=/d;Password=\"a;b\";;Collating Sequence=machine",
-         "Provider=VFPOLEDB.1;Data Source=/d;Password=\"***\";;Collating Sequence=machine"},
-        {"DSN=src;UID=u;OldPwd=keep;", "DSN=src;UID=u;OldPwd=keep;"},
+         "Provider=VFPOLEDB.1;Data Source=/d;Password=\"********\";;Collating Sequence=machine"},
+        {"Driver={Microsoft Access Driver (*.mdb)};Dbq=/d/Student.mdb;Uid=Admin;Pwd=Secr3t;",
+         "Driver={Microsoft Access Driver (*.mdb)};Dbq=/d/Student.mdb;Uid=Admin;Pwd=********;"},
         {"no password here", "no password here"},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -99,6 +100,91 @@ TEST_F(ODBCDataAccessIntegration, ProbesFindPresentTablesAndFieldsOnly) {
     EXPECT_EQ(ExceptionText([&] { access.AddField(student, "Nickname", true); }),
               "Required Field does not exist : Nickname in table Student");
     EXPECT_TRUE(access.Logged(2, "Field does not exist : Nickname in table Student"));
+}
+
+TEST_F(ODBCDataAccessIntegration, ProbesTellAbsentFromFailed) {
+    db->Execute("CREATE TABLE Pupil (SystemID INT, LastName VARCHAR(30), Secret VARCHAR(30));\n");
+    RecordingAccess access(3);
+    Connect(access);
+    const struct {
+        const char* name;
+        const char* table;
+        const char* field; // null: a table probe
+        bool present;
+    } answers[] = {
+        {"present table", "Pupil", nullptr, true},
+        {"missing table", "NoSuchTable", nullptr, false},
+        {"present field", "Pupil", "Secret", true},
+        {"missing field", "Pupil", "Nickname", false},
+        {"field of a missing table", "NoSuchTable", "LastName", false},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(a.field ? access.FieldExists(a.table, a.field) : access.TableExists(a.table),
+                  a.present);
+    }
+
+    // A connection the server dropped: every probe fails with the reason,
+    // and an optional table is not taken for a missing one.
+    ASSERT_EQ(access.RunQuery("SELECT CONNECTION_ID()"), 0);
+    ASSERT_TRUE(access.GetFirstRecord());
+    ODBCField first(nullptr, XString(), 0);
+    db->Execute("KILL " + std::to_string(access.GetFieldInt(&first)) + ";\n");
+    access.CloseQuery();
+    const std::string lost = ExceptionText([&] { access.TableExists("Pupil"); });
+    EXPECT_EQ(lost.rfind("The probe for table Pupil failed: ", 0), 0u) << lost;
+    // The driver names a dead connection in one of these ways.
+    EXPECT_TRUE(std::regex_search(lost, std::regex("Broken pipe|Lost connection|gone away")))
+        << lost;
+    EXPECT_THROW(access.AddTable("", "NoSuchTable", "N", false), XException);
+    EXPECT_THROW(access.FieldExists("Pupil", "Nickname"), XException);
+}
+
+TEST_F(ODBCDataAccessIntegration, ProbesOfWhatTheAccountMayNotReadFail) {
+    // An account that may read two of the three columns of Pupil and nothing
+    // else. The catalogue hides the third column and every other table: the
+    // server will not say whether they exist, so neither passes for missing.
+    const std::string user = "dax_peek_" + std::to_string(getpid());
+    db->Execute("CREATE TABLE Pupil (SystemID INT, LastName VARCHAR(30), Secret VARCHAR(30));\n"
+                "CREATE USER '" +
+                user +
+                "'@'localhost' IDENTIFIED BY 'peek-Pw1';\n"
+                "GRANT SELECT (SystemID, LastName) ON `" +
+                db->Name() + "`.Pupil TO '" + user + "'@'localhost';\n");
+    struct DropUser {
+        TestDatabase* db;
+        std::string user;
+        ~DropUser() { db->Execute("DROP USER IF EXISTS '" + user + "'@'localhost';\n"); }
+    } dropUser{db, user};
+    RecordingAccess access(3);
+    access.databaseType = DBTypeMySQL;
+    access.OpenConnection(
+        access.BuildConnectionString(db->Dsn().c_str(), user.c_str(), "peek-Pw1"));
+
+    EXPECT_TRUE(access.TableExists("Pupil"));
+    EXPECT_TRUE(access.FieldExists("Pupil", "LastName"));
+    const struct {
+        const char* name;
+        const char* table;
+        const char* field;
+        const char* failure;
+    } failures[] = {
+        {"hidden column", "Pupil", "Secret",
+         "The probe for field Secret of table Pupil failed: Error number: 477\t[42000]"},
+        {"table without rights", "Elsewhere", nullptr,
+         "The probe for table Elsewhere failed: Error number: 476\t[42000]"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        const std::string text = ExceptionText(
+            [&] { f.field ? access.FieldExists(f.table, f.field) : access.TableExists(f.table); });
+        EXPECT_EQ(text.rfind(f.failure, 0), 0u) << text;
+        EXPECT_NE(text.find("command denied"), std::string::npos) << text;
+    }
+    // An optional column the probe could not judge is no missing column.
+    ODBCTable* pupil = access.AddTable("", "Pupil", "P", true);
+    EXPECT_THROW(access.AddField(pupil, "Secret", false), XException);
+    EXPECT_FALSE(access.SaidAnywhere("peek-Pw1"));
 }
 
 TEST_F(ODBCDataAccessIntegration, ProbesOfATableInAnotherDatabaseSayMissing) {

@@ -111,8 +111,8 @@ TEST(ODBCDataAccess, ConnectionStringsReachTheLogOnlyMasked) {
         Text(text),
         "Driver={Microsoft Access Driver (*.mdb)};Dbq=/data/Student.mdb;Uid=Admin;Pwd=Sesame1;");
     EXPECT_TRUE(access.Logged(8, "Connection String From File:Driver={Microsoft Access Driver "
-                                 "(*.mdb)};Dbq=/data/Student.mdb;Uid=Admin;Pwd=*******;"));
-    EXPECT_TRUE(access.Logged(9, "Pwd=*******;"));
+                                 "(*.mdb)};Dbq=/data/Student.mdb;Uid=Admin;Pwd=********;"));
+    EXPECT_TRUE(access.Logged(9, "Pwd=********;"));
     EXPECT_FALSE(access.SaidAnywhere("Sesame1"));
 
     access.databaseType = DBTypeMySQL;

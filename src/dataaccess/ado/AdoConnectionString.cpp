@@ -172,19 +172,69 @@ AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
 }
 
 std::string AdoConnectionString::MaskSecret(std::string text, const std::string& secret) {
+    // Always the same run of asterisks, so that a log shows neither the
+    // password nor its length.
+    static const std::string mask = "********";
     if (!secret.empty()) {
         for (std::size_t at = text.find(secret); at != std::string::npos;
-             at = text.find(secret, at + secret.size()))
-            text.replace(at, secret.size(), std::string(secret.size(), '*'));
+             at = text.find(secret, at + mask.size()))
+            text.replace(at, secret.size(), mask);
     }
+
+    // Every value of a key ending in "pwd" or "password", in any letter case
+    // and with blanks around "=". A value in quotes or braces may hold ";",
+    // so it is masked up to its closing quote or brace (a doubled one stands
+    // for itself); an unterminated one up to the end of the text.
     const std::string lower = Lower(text);
-    for (const char* key : {"pwd=", "password="}) {
-        const std::size_t keyLength = std::char_traits<char>::length(key);
-        for (std::size_t at = lower.find(key); at != std::string::npos;
-             at = lower.find(key, at + 1)) {
-            for (std::size_t i = at + keyLength; i < text.size() && text[i] != ';'; ++i)
-                text[i] = '*';
+    const std::size_t n = text.size();
+    std::string masked;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t keyEnd = std::string::npos;
+        for (const std::string_view key : {std::string_view("password"), std::string_view("pwd")}) {
+            if (lower.compare(i, key.size(), key) == 0) {
+                keyEnd = i + key.size();
+                break;
+            }
         }
+        if (keyEnd == std::string::npos) {
+            ++i;
+            continue;
+        }
+        std::size_t p = keyEnd;
+        while (p < n && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        if (p >= n || text[p] != '=') {
+            i = keyEnd;
+            continue;
+        }
+        ++p;
+        while (p < n && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        std::size_t valueStart = p;
+        std::size_t valueEnd = n;
+        if (p < n && (text[p] == '"' || text[p] == '\'' || text[p] == '{')) {
+            const char close = text[p] == '{' ? '}' : text[p];
+            valueStart = p + 1;
+            for (std::size_t q = valueStart; q < n; ++q) {
+                if (text[q] != close)
+                    continue;
+                if (q + 1 < n && text[q + 1] == close) {
+                    ++q;
+                    continue;
+                }
+                valueEnd = q;
+                break;
+            }
+        } else {
+            valueEnd = std::min(text.find(';', p), n);
+        }
+        masked.append(text, copied, valueStart - copied);
+        masked += mask;
+        copied = valueEnd;
+        i = valueEnd;
     }
-    return text;
+    masked.append(text, copied, std::string::npos);
+    return masked;
 }

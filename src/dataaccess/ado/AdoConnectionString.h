@@ -27,8 +27,12 @@ public:
     //! kept with an empty value.
     static std::vector<std::pair<std::string, std::string>> Split(std::string_view text);
 
-    //! Text with every occurrence of secret replaced by asterisks, and the value of
-    //! any PWD= or Password= key (any case) masked up to the next ";".
+    //! The one password mask of the bridge: a copy of text in which every
+    //! occurrence of secret (when not empty) and the value of every key that
+    //! ends in "pwd" or "password" (any letter case, blanks around "=") are
+    //! replaced by "********", whatever their length. A value in quotes or
+    //! braces is masked up to its closing quote or brace, so it may hold ";";
+    //! any other value up to the next ";".
     static std::string MaskSecret(std::string text, const std::string& secret);
 
     //! The ODBC form, such as "DSN=X;UID=U;PWD=P;".

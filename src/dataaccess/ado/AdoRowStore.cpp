@@ -162,6 +162,20 @@ std::size_t FixedSize(std::uint16_t vt) {
     }
 }
 
+// The diagnostics of a failed description of a result. A failure always
+// carries one: without any, the caller would take the statement for one
+// that returned no rows.
+void DescribeFailed(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
+                    const std::string& secret) {
+    diagnostics = statement.Diagnostics(secret);
+    if (diagnostics.empty()) {
+        AdoError error;
+        error.sqlState = "HY000";
+        error.description = "[HY000] Could not describe the columns of the result";
+        diagnostics.push_back(std::move(error));
+    }
+}
+
 } // namespace
 
 bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
@@ -170,7 +184,7 @@ bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& d
     ClearRows();
     SQLSMALLINT count = 0;
     if (!OdbcSucceeded(SQLNumResultCols(statement.Get(), &count))) {
-        diagnostics = statement.Diagnostics(secret);
+        DescribeFailed(statement, diagnostics, secret);
         return false;
     }
     std::vector<SQLULEN> sizes;
@@ -185,7 +199,7 @@ bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& d
                                        static_cast<SQLSMALLINT>(sizeof name / sizeof *name),
                                        &nameLength, &sqlType, &size, &digits, &nullable);
         if (!OdbcSucceeded(rc)) {
-            diagnostics = statement.Diagnostics(secret);
+            DescribeFailed(statement, diagnostics, secret);
             return false;
         }
         SQLLEN isUnsigned = SQL_FALSE;

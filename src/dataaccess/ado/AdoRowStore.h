@@ -34,7 +34,8 @@ struct AdoColumn {
 class AdoRowStore {
 public:
     //! Describes the columns of the open result of statement. Returns false when
-    //! the statement produced no result set.
+    //! the statement produced no result set (diagnostics empty) or the driver
+    //! failed (diagnostics hold at least one record).
     bool Describe(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
                   const std::string& secret);
 
