@@ -106,11 +106,12 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
         try {
             sqlite::Query query(cache);
             const char* format =
-                emptyHeaderToo ? "SELECT %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
-                                 "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND (%s = ? OR %s = "
-                                 "'')"
-                               : "SELECT %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
-                                 "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND %s = ?";
+                emptyHeaderToo
+                    ? "SELECT rowid, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
+                      "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND (%s = ? OR %s = "
+                      "'')"
+                    : "SELECT rowid, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
+                      "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND %s = ?";
             query.Prepare(format, "stdkey", "attdate", "reason", "excused", "absent", "tardy",
                           "truant", "discipline", keyColumn, "oldcode", "newcode", kind.table,
                           "newcode", "newcode", "oldcode", "oldcode", "header", "header");
@@ -151,8 +152,7 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
                     out.endLine();
                 }
                 // Marked sent only once the update file holding it is complete.
-                NoteAttendanceSent(table, student, isoDate, key, newcode, headerName,
-                                   emptyHeaderToo);
+                NoteAttendanceSent(table, query.IntColumn(0));
             }
             emit writeLog(8, "Students: Total:0", "");
             emit writeLog(8, "Students: Total After Filter:0", "");

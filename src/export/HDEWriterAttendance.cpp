@@ -8,6 +8,7 @@
 #include "XException.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -123,8 +124,7 @@ void HDEWriter::WarnAttendanceHeader(const XString& message) {
 }
 
 void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
-                                   const XString& value) {
-    const XString name = headerName.upper();
+                                   const XString& name, const XString& value) {
     const auto untested = [this, &headerName] {
         WarnAttendanceHeader("SQLite Attendance: Untested header: " + headerName +
                              ", please ensure this is tested");
@@ -197,6 +197,16 @@ void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& head
     }
 }
 
+namespace {
+
+//! One window of days read, [start, end]; -1 leaves a side open.
+struct AttendanceWindow {
+    int start = -1;
+    int end = -1;
+};
+
+} // namespace
+
 void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFilter& rowFilter) {
     int cursor = updateDate;
     int start = -1;
@@ -209,6 +219,122 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         emit writeLog(8, ToQString("endUpdateDate is: " + formatDate(end, format)), "");
         emit writeLog(8, ToQString(startName + formatDate(schoolStart, format)), "");
         emit writeLog(8, ToQString(endName + formatDate(schoolEnd, format)), "");
+    };
+    const auto jobOf = [&](int from, int to) {
+        if (cursor == -1)
+            return currentTitle;
+        return currentTitle + " (" + formatDate(from, format) + " to " + formatDate(to, format) +
+               ")";
+    };
+
+    // The range is read in windows of seven days, each sharing its first day
+    // with the window before it.
+    std::vector<AttendanceWindow> windows;
+    {
+        const int startCursor = cursor;
+        bool done = false;
+        do {
+            done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
+            windows.push_back({start, end});
+        } while (!done);
+        cursor = startCursor;
+    }
+
+    // Reads the rows of the open query into the cache, the rows of window
+    // `window`, or of every window when it is -1: each row then counts as
+    // read in the first window holding its day. Returns false, having
+    // stopped, when a row would be added to the cache after rows of a later
+    // window: the cache's order (the update file's order) would then differ
+    // from a read window by window.
+    const auto readRows = [&](int window) {
+        std::vector<XString> headerNames(columns.count());
+        std::vector<XString> upperNames(columns.count());
+        for (int i = 0; i < columns.count(); ++i) {
+            if (currentHeader && i < currentHeader->fields.count())
+                headerNames[i] = currentHeader->fields.at(i)->name;
+            upperNames[i] = headerNames[i].upper();
+        }
+        const bool single = window == -1 && windows.size() > 1;
+        long long lastRowid = 0;
+        if (single) {
+            sqlite::Query last(cache);
+            last.Prepare("SELECT max(rowid) FROM %s", attendanceTable.c_str());
+            if (last.Step())
+                lastRowid = last.IntColumn(0);
+        }
+        int newRowWindow = 0;
+        // The window a row of date counts in; -1 outside all of them.
+        const auto windowOf = [&windows](int date) {
+            if (date < 0 || (windows.front().start > 0 && date < windows.front().start))
+                return -1;
+            for (size_t w = 0; w < windows.size(); ++w)
+                if (windows[w].end <= 0 || date <= windows[w].end)
+                    return static_cast<int>(w);
+            return -1;
+        };
+
+        for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
+            if (rowFilter && !rowFilter())
+                continue;
+            AttendanceRecord record;
+            for (int i = 0; i < columns.count(); ++i) {
+                ExportColumn* column = columns.at(i);
+                currentColumn = column;
+                const XString value = column->valueFunction ? column->valueFunction() : XString();
+                MapAttendanceValue(record, headerNames[i], upperNames[i], value);
+            }
+            currentColumn = nullptr;
+
+            int rowWindow = 0;
+            if (single) {
+                rowWindow = windowOf(record.date);
+                if (rowWindow < 0)
+                    return false;
+            }
+            // A row added to the cache takes the next rowid.
+            const auto keepsOrder = [&](long long rowid) {
+                if (!single || rowid <= lastRowid)
+                    return true;
+                if (rowWindow < newRowWindow)
+                    return false;
+                newRowWindow = rowWindow;
+                lastRowid = rowid;
+                return true;
+            };
+
+            if (!record.rangeMode) {
+                if (!keepsOrder(WriteAttendanceRow(record.header, attendanceTable, record.stdkey,
+                                                   record.date, record.key, record.code,
+                                                   record.reason, record.excused, record.absent,
+                                                   record.tardy, record.truant, record.discipline)))
+                    return false;
+                continue;
+            }
+            if (!record.rangeStart.isDigits() || !record.rangeEnd.isDigits()) {
+                Log(3, "SQLite Attendance: Unsupported header: " + record.header +
+                           ", cannot continue because Periods or Timeframes are not numeric.");
+                throw XException(
+                    XString::format("SQLite Attendance: Unsupported header: %s, cannot continue.",
+                                    record.header.c_str()));
+            }
+            const int last = LeadingNumber(record.rangeEnd);
+            for (int n = LeadingNumber(record.rangeStart); n <= last; ++n)
+                if (!keepsOrder(WriteAttendanceRow(record.header, attendanceTable, record.stdkey,
+                                                   record.date, XString(n), record.code,
+                                                   record.reason, record.excused, record.absent,
+                                                   record.tardy, record.truant, record.discipline)))
+                    return false;
+        }
+        return true;
+    };
+    const auto openWindow = [&](const XString& job) {
+        PutJobText("Reading " + job + "...");
+        FilterAttendance(start, end);
+        Log(9, "Write Attendance Table: Done Filtering Attendance");
+        if (!OpenTable(true))
+            throw XException("Reading " + job +
+                             " failed: the query could not be opened: " + BuildQuery());
+        Log(9, "Write Attendance Table: Table Opened");
     };
 
     // The phase is one transaction. The rows of the range read again (from
@@ -226,61 +352,32 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
             firstDay = schoolStart;
         BlankNewCodeInSQLiteDB(attendanceTable, firstDay,
                                AttendanceReadLimit(schoolStart, schoolEnd));
-        bool done = false;
-        do {
-            done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
-            logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
-            XString job = currentTitle;
-            if (cursor != -1)
-                job = currentTitle + " (" + formatDate(start, format) + " to " +
-                      formatDate(end, format) + ")";
-            PutJobText("Reading " + job + "...");
 
-            FilterAttendance(start, end);
-            Log(9, "Write Attendance Table: Done Filtering Attendance");
-            if (!OpenTable(true))
-                throw XException("Reading " + job +
-                                 " failed: the query could not be opened: " + BuildQuery());
-            Log(9, "Write Attendance Table: Table Opened");
-
-            for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
-                if (rowFilter && !rowFilter())
-                    continue;
-                AttendanceRecord record;
-                for (int i = 0; i < columns.count(); ++i) {
-                    ExportColumn* column = columns.at(i);
-                    currentColumn = column;
-                    const XString value =
-                        column->valueFunction ? column->valueFunction() : XString();
-                    XString headerName;
-                    if (currentHeader && i < currentHeader->fields.count())
-                        headerName = currentHeader->fields.at(i)->name;
-                    MapAttendanceValue(record, headerName, value);
-                }
-                currentColumn = nullptr;
-
-                if (!record.rangeMode) {
-                    UpdateAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
-                                        record.key, record.code, record.reason, record.excused,
-                                        record.absent, record.tardy, record.truant,
-                                        record.discipline);
-                    continue;
-                }
-                if (!record.rangeStart.isDigits() || !record.rangeEnd.isDigits()) {
-                    Log(3, "SQLite Attendance: Unsupported header: " + record.header +
-                               ", cannot continue because Periods or Timeframes are not numeric.");
-                    throw XException(XString::format(
-                        "SQLite Attendance: Unsupported header: %s, cannot continue.",
-                        record.header.c_str()));
-                }
-                const int last = LeadingNumber(record.rangeEnd);
-                for (int n = LeadingNumber(record.rangeStart); n <= last; ++n)
-                    UpdateAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
-                                        XString(n), record.code, record.reason, record.excused,
-                                        record.absent, record.tardy, record.truant,
-                                        record.discipline);
+        // The whole range is read by one query: a row read again in the
+        // next window (the shared day) would only write the same values
+        // again. Should the rows come in an order that would add them to the
+        // cache in another order than window by window, the range is read
+        // again window by window.
+        cache.Execute("SAVEPOINT attendance_range");
+        start = windows.front().start;
+        end = windows.back().end;
+        cursor = end;
+        logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
+        openWindow(jobOf(start, end));
+        const bool read = readRows(-1);
+        if (read) {
+            cache.Execute("RELEASE attendance_range");
+        } else {
+            cache.Execute("ROLLBACK TO attendance_range; RELEASE attendance_range");
+            Log(8, "Write Attendance Table: rows out of date order, read window by window.");
+            cursor = updateDate;
+            for (size_t w = 0; w < windows.size(); ++w) {
+                NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
+                logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
+                openWindow(jobOf(start, end));
+                readRows(static_cast<int>(w));
             }
-        } while (!done);
+        }
         transaction.Commit();
     } catch (const sqlite::SqlError& e) {
         currentColumn = nullptr;
