@@ -222,6 +222,9 @@ public:
     //! open update file; the row is marked sent (oldcode = newcode) only once
     //! FinishUpdate has completed the file. Raises when it cannot be noted.
     void NoteAttendanceSent(const XString& tableName, long long rowid);
+    //! As NoteAttendanceSent for every row of tableName that matches condition,
+    //! an SQL condition whose one parameter takes header. Raises on failure.
+    void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header);
     //! Forgets the rows noted as sent (the update file was abandoned).
     void DiscardAttendanceMarks();
     //! Rows written into the open update file and not yet marked sent.
@@ -304,13 +307,12 @@ private:
     void MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
                             const XString& upperName, const XString& value);
     void WarnAttendanceHeader(const XString& message);
-    //! Writes one row into the cache table as UpdateAttendanceRow does.
-    //! Returns the row's rowid when it was inserted or updated, or minus the
-    //! rows changed for an empty code (which never inserts). Raises on failure.
-    long long WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
-                                 int date, const char* key, const char* code, const char* reason,
-                                 const char* excused, const char* absent, const char* tardy,
-                                 const char* truant, const char* discipline);
+    //! Writes one row into the cache table as UpdateAttendanceRow does and
+    //! returns the rows changed. Raises on failure.
+    int WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
+                           int date, const char* key, const char* code, const char* reason,
+                           const char* excused, const char* absent, const char* tardy,
+                           const char* truant, const char* discipline);
 
     // Declared after cache: statements are finalized before it closes.
     XString rowStatementTable;

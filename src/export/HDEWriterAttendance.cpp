@@ -8,6 +8,7 @@
 #include "XException.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -240,13 +241,21 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         cursor = startCursor;
     }
 
-    // Reads the rows of the open query into the cache, the rows of window
-    // `window`, or of every window when it is -1: each row then counts as
-    // read in the first window holding its day. Returns false, having
-    // stopped, when a row would be added to the cache after rows of a later
-    // window: the cache's order (the update file's order) would then differ
-    // from a read window by window.
-    const auto readRows = [&](int window) {
+    // The window a row of date counts in, the first that holds it; -1
+    // outside all of them.
+    const auto windowOf = [&windows](int date) {
+        if (date < 0 || (windows.front().start > 0 && date < windows.front().start))
+            return -1;
+        for (size_t w = 0; w < windows.size(); ++w)
+            if (windows[w].end <= 0 || date <= windows[w].end)
+                return static_cast<int>(w);
+        return -1;
+    };
+
+    // Reads the rows of the open query into the cache. When single (several
+    // windows read by one query), returns false, having stopped, at a row
+    // whose window cannot be told.
+    const auto readRows = [&](bool single) {
         std::vector<XString> headerNames(columns.count());
         std::vector<XString> upperNames(columns.count());
         for (int i = 0; i < columns.count(); ++i) {
@@ -254,25 +263,6 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
                 headerNames[i] = currentHeader->fields.at(i)->name;
             upperNames[i] = headerNames[i].upper();
         }
-        const bool single = window == -1 && windows.size() > 1;
-        long long lastRowid = 0;
-        if (single) {
-            sqlite::Query last(cache);
-            last.Prepare("SELECT max(rowid) FROM %s", attendanceTable.c_str());
-            if (last.Step())
-                lastRowid = last.IntColumn(0);
-        }
-        int newRowWindow = 0;
-        // The window a row of date counts in; -1 outside all of them.
-        const auto windowOf = [&windows](int date) {
-            if (date < 0 || (windows.front().start > 0 && date < windows.front().start))
-                return -1;
-            for (size_t w = 0; w < windows.size(); ++w)
-                if (windows[w].end <= 0 || date <= windows[w].end)
-                    return static_cast<int>(w);
-            return -1;
-        };
-
         for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
             if (rowFilter && !rowFilter())
                 continue;
@@ -284,30 +274,13 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
                 MapAttendanceValue(record, headerNames[i], upperNames[i], value);
             }
             currentColumn = nullptr;
-
-            int rowWindow = 0;
-            if (single) {
-                rowWindow = windowOf(record.date);
-                if (rowWindow < 0)
-                    return false;
-            }
-            // A row added to the cache takes the next rowid.
-            const auto keepsOrder = [&](long long rowid) {
-                if (!single || rowid <= lastRowid)
-                    return true;
-                if (rowWindow < newRowWindow)
-                    return false;
-                newRowWindow = rowWindow;
-                lastRowid = rowid;
-                return true;
-            };
+            if (single && windowOf(record.date) < 0)
+                return false;
 
             if (!record.rangeMode) {
-                if (!keepsOrder(WriteAttendanceRow(record.header, attendanceTable, record.stdkey,
-                                                   record.date, record.key, record.code,
-                                                   record.reason, record.excused, record.absent,
-                                                   record.tardy, record.truant, record.discipline)))
-                    return false;
+                WriteAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
+                                   record.key, record.code, record.reason, record.excused,
+                                   record.absent, record.tardy, record.truant, record.discipline);
                 continue;
             }
             if (!record.rangeStart.isDigits() || !record.rangeEnd.isDigits()) {
@@ -319,11 +292,39 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
             }
             const int last = LeadingNumber(record.rangeEnd);
             for (int n = LeadingNumber(record.rangeStart); n <= last; ++n)
-                if (!keepsOrder(WriteAttendanceRow(record.header, attendanceTable, record.stdkey,
-                                                   record.date, XString(n), record.code,
-                                                   record.reason, record.excused, record.absent,
-                                                   record.tardy, record.truant, record.discipline)))
-                    return false;
+                WriteAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
+                                   XString(n), record.code, record.reason, record.excused,
+                                   record.absent, record.tardy, record.truant, record.discipline);
+        }
+        return true;
+    };
+
+    // True when the rows added to the cache after rowid `before` came in the
+    // order of their windows, the order in which a read window by window adds
+    // them (a new row takes the next rowid, and the update file lists the
+    // rows in that order).
+    const auto addedInWindowOrder = [&](long long before) {
+        // The dates are yyyy-mm-dd text, which sorts as the dates do.
+        const XString first =
+            windows.front().start > 0 ? formatDate(windows.front().start, "yyyy-mm-dd") : XString();
+        std::vector<XString> ends;
+        for (const AttendanceWindow& window : windows)
+            ends.push_back(window.end > 0 ? formatDate(window.end, "yyyy-mm-dd") : XString());
+        sqlite::Query added(cache);
+        added.Prepare("SELECT attdate FROM %s WHERE rowid > ? ORDER BY rowid",
+                      attendanceTable.c_str());
+        added.BindInt(1, before);
+        size_t current = 0;
+        while (added.Step()) {
+            const char* date = added.StringColumn(0);
+            if (!date || !*date || std::strcmp(date, first.c_str()) < 0)
+                return false;
+            size_t w = 0;
+            while (w < ends.size() && !ends[w].isEmpty() && std::strcmp(date, ends[w].c_str()) > 0)
+                ++w;
+            if (w == ends.size() || w < current)
+                return false;
+            current = w;
         }
         return true;
     };
@@ -359,12 +360,20 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         // cache in another order than window by window, the range is read
         // again window by window.
         cache.Execute("SAVEPOINT attendance_range");
+        long long lastRowid = 0;
+        {
+            sqlite::Query last(cache);
+            last.Prepare("SELECT max(rowid) FROM %s", attendanceTable.c_str());
+            if (last.Step())
+                lastRowid = last.IntColumn(0);
+        }
         start = windows.front().start;
         end = windows.back().end;
         cursor = end;
         logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
         openWindow(jobOf(start, end));
-        const bool read = readRows(-1);
+        const bool single = windows.size() > 1;
+        const bool read = readRows(single) && (!single || addedInWindowOrder(lastRowid));
         if (read) {
             cache.Execute("RELEASE attendance_range");
         } else {
@@ -375,7 +384,7 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
                 NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
                 logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
                 openWindow(jobOf(start, end));
-                readRows(static_cast<int>(w));
+                readRows(false);
             }
         }
         transaction.Commit();

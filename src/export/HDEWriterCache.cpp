@@ -205,19 +205,16 @@ void HDEWriter::PrepareRowStatements(const XString& tableName) {
     const char* table = tableName.c_str();
     const char* key = CacheKeyColumn(tableName);
     // A new row is stored whole; a cached one takes the code and flags read
-    // now and keeps its reason and oldcode. RETURNING gives the row's rowid
-    // either way, which tells a new row (past every rowid before it) from an
-    // old one.
+    // now and keeps its reason and oldcode.
     auto upsert = std::make_unique<sqlite::Query>(cache);
-    upsert->Prepare(
-        "INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT (%s, %s, %s, %s) DO UPDATE SET %s=excluded.%s, %s=excluded.%s, "
-        "%s=excluded.%s, %s=excluded.%s, %s=excluded.%s, %s=excluded.%s RETURNING rowid",
-        table, "stdkey", "attdate", "reason", "excused", "absent", "tardy", "truant", "discipline",
-        key, "header", "newcode", "stdkey", "attdate", key, "header", "newcode", "newcode",
-        "excused", "excused", "absent", "absent", "tardy", "tardy", "truant", "truant",
-        "discipline", "discipline");
+    upsert->Prepare("INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                    "ON CONFLICT (%s, %s, %s, %s) DO UPDATE SET %s=excluded.%s, %s=excluded.%s, "
+                    "%s=excluded.%s, %s=excluded.%s, %s=excluded.%s, %s=excluded.%s",
+                    table, "stdkey", "attdate", "reason", "excused", "absent", "tardy", "truant",
+                    "discipline", key, "header", "newcode", "stdkey", "attdate", key, "header",
+                    "newcode", "newcode", "excused", "excused", "absent", "absent", "tardy",
+                    "tardy", "truant", "truant", "discipline", "discipline");
     // A row read without a code is never added, only an existing one emptied.
     auto update = std::make_unique<sqlite::Query>(cache);
     update->Prepare("UPDATE %s SET %s=?, %s=?, %s=?, %s=?, %s=?, %s=? "
@@ -260,11 +257,10 @@ void FormatIsoDate(int date, char* out) {
 
 } // namespace
 
-long long HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName,
-                                        const char* stdkey, int date, const char* key,
-                                        const char* code, const char* reason, const char* excused,
-                                        const char* absent, const char* tardy, const char* truant,
-                                        const char* discipline) {
+int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
+                                  int date, const char* key, const char* code, const char* reason,
+                                  const char* excused, const char* absent, const char* tardy,
+                                  const char* truant, const char* discipline) {
     char isoDate[16];
     FormatIsoDate(date, isoDate);
     const bool empty = !*code;
@@ -278,7 +274,7 @@ long long HDEWriter::WriteAttendanceRow(const char* header, const XString& table
             int index = 1;
             for (const char* value : values)
                 statement->BindText(index++, value);
-            return -statement->Execute();
+            return statement->Execute();
         }
         statement = upsertRowQuery.get();
         const char* values[] = {stdkey, isoDate,    reason, excused, absent, tardy,
@@ -286,19 +282,10 @@ long long HDEWriter::WriteAttendanceRow(const char* header, const XString& table
         int index = 1;
         for (const char* value : values)
             statement->BindText(index++, value);
-        long long rowid = 0;
-        if (statement->Step())
-            rowid = statement->IntColumn(0);
-        statement->Reset();
-        return rowid;
+        return statement->Execute();
     } catch (const XException& e) {
-        if (statement) {
+        if (statement)
             Log(8, "Attendance: Write Row: " + XString(statement->Sql().c_str()));
-            try {
-                statement->Reset();
-            } catch (const XException&) {
-            }
-        }
         throw XException("Attendance cache: a row could not be written: " + XString(e.what()),
                          e.code());
     }
@@ -310,9 +297,8 @@ int HDEWriter::UpdateAttendanceRow(const XString& header, const XString& tableNa
                                    const XString& excused, const XString& absent,
                                    const XString& tardy, const XString& truant,
                                    const XString& discipline) {
-    const long long written = WriteAttendanceRow(header, tableName, stdkey, date, key, code, reason,
-                                                 excused, absent, tardy, truant, discipline);
-    return written > 0 ? 1 : static_cast<int>(-written);
+    return WriteAttendanceRow(header, tableName, stdkey, date, key, code, reason, excused, absent,
+                              tardy, truant, discipline);
 }
 
 bool HDEWriter::CheckCacheUpdateDate(const XString& element) {
@@ -387,6 +373,21 @@ void HDEWriter::NoteAttendanceSent(const XString& tableName, long long rowid) {
     }
     noteSentQuery->BindInt(1, rowid);
     pendingMarkCount += noteSentQuery->Execute();
+}
+
+void HDEWriter::NoteAttendanceSent(const XString& tableName, const char* condition,
+                                   const XString& header) {
+    if (!IsCacheTable(tableName))
+        throw XException("Attendance: no cache table: " + tableName);
+    noteSentQuery.reset();
+    noteSentTable.clear();
+    for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
+        cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)", table);
+    sqlite::Query note(cache);
+    note.Prepare("INSERT OR IGNORE INTO temp.%s_sent (id) SELECT rowid FROM %s WHERE %s",
+                 tableName.c_str(), tableName.c_str(), condition);
+    note.BindText(1, header.c_str());
+    pendingMarkCount += note.Execute();
 }
 
 void HDEWriter::DiscardAttendanceMarks() {
