@@ -204,6 +204,8 @@ namespace {
 struct AttendanceWindow {
     int start = -1;
     int end = -1;
+    //! Where the window cursor stands once the window is taken.
+    int cursor = -1;
 };
 
 } // namespace
@@ -236,10 +238,32 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         bool done = false;
         do {
             done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
-            windows.push_back({start, end});
+            windows.push_back({start, end, cursor});
         } while (!done);
         cursor = startCursor;
     }
+
+    // Tells the host (and the log) that window w is read; the windows a read
+    // of the whole range passes are told in turn as its rows reach them.
+    size_t announced = 0;
+    const auto announce = [&](size_t w) {
+        announced = w;
+        cursor = windows[w].cursor;
+        start = windows[w].start;
+        end = windows[w].end;
+        logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
+        const XString job = jobOf(start, end);
+        PutJobText("Reading " + job + "...");
+        return job;
+    };
+    const auto openWindow = [&](const XString& job, int from, int to) {
+        FilterAttendance(from, to);
+        Log(9, "Write Attendance Table: Done Filtering Attendance");
+        if (!OpenTable(true))
+            throw XException("Reading " + job +
+                             " failed: the query could not be opened: " + BuildQuery());
+        Log(9, "Write Attendance Table: Table Opened");
+    };
 
     // The window a row of date counts in, the first that holds it; -1
     // outside all of them.
@@ -274,8 +298,13 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
                 MapAttendanceValue(record, headerNames[i], upperNames[i], value);
             }
             currentColumn = nullptr;
-            if (single && windowOf(record.date) < 0)
-                return false;
+            if (single) {
+                const int window = windowOf(record.date);
+                if (window < 0)
+                    return false;
+                while (announced < static_cast<size_t>(window))
+                    announce(announced + 1);
+            }
 
             if (!record.rangeMode) {
                 WriteAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
@@ -328,16 +357,6 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         }
         return true;
     };
-    const auto openWindow = [&](const XString& job) {
-        PutJobText("Reading " + job + "...");
-        FilterAttendance(start, end);
-        Log(9, "Write Attendance Table: Done Filtering Attendance");
-        if (!OpenTable(true))
-            throw XException("Reading " + job +
-                             " failed: the query could not be opened: " + BuildQuery());
-        Log(9, "Write Attendance Table: Table Opened");
-    };
-
     // The phase is one transaction. The rows of the range read again (from
     // the re-read start, not before the school start, up to the last day
     // read) lose their code first and get it back as they are read again,
@@ -367,23 +386,18 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
             if (last.Step())
                 lastRowid = last.IntColumn(0);
         }
-        start = windows.front().start;
-        end = windows.back().end;
-        cursor = end;
-        logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
-        openWindow(jobOf(start, end));
+        openWindow(announce(0), windows.front().start, windows.back().end);
         const bool single = windows.size() > 1;
         const bool read = readRows(single) && (!single || addedInWindowOrder(lastRowid));
         if (read) {
+            while (announced + 1 < windows.size())
+                announce(announced + 1);
             cache.Execute("RELEASE attendance_range");
         } else {
             cache.Execute("ROLLBACK TO attendance_range; RELEASE attendance_range");
             Log(8, "Write Attendance Table: rows out of date order, read window by window.");
-            cursor = updateDate;
             for (size_t w = 0; w < windows.size(); ++w) {
-                NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
-                logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
-                openWindow(jobOf(start, end));
+                openWindow(announce(w), windows[w].start, windows[w].end);
                 readRows(false);
             }
         }
