@@ -184,7 +184,7 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
             query.Finalize();
             // Nothing wrote to the cache since the rows were read: the same
             // condition finds the same rows.
-            if (!filterStudents)
+            if (!filterStudents && rows > 0)
                 NoteAttendanceSent(table, due, headerName);
             emit writeLog(8, "Students: Total:0", "");
             emit writeLog(8, "Students: Total After Filter:0", "");
