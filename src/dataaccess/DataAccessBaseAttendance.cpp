@@ -157,6 +157,9 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
             const int truantColumn = query.FindColumn("truant");
             const int disciplineColumn = query.FindColumn("discipline");
 
+            // Rows come mostly day by day: a date is formatted once a day.
+            int lastDate = -2;
+            XString lastDateText;
             while (query.Step()) {
                 ++rows;
                 const XString isoDate = CachedText(query, dateColumn);
@@ -169,7 +172,11 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
                 if (updateFile) {
                     XTextFile& out = *updateFile;
                     out.writeField(student);
-                    out.writeField(FormatWriterDate(date));
+                    if (date != lastDate) {
+                        lastDate = date;
+                        lastDateText = FormatWriterDate(date);
+                    }
+                    out.writeField(lastDateText);
                     out.writeField(key);
                     out.writeField(newcode);
                     for (int column : {reasonColumn, excusedColumn, absentColumn, tardyColumn,

@@ -321,6 +321,10 @@ private:
     XString noteSentTable;
     std::unique_ptr<sqlite::Query> noteSentQuery;
     int pendingMarkCount = 0;
+    //! The date text of the attendance row read last, and its date.
+    bool lastAttendanceDateKnown = false;
+    XString lastAttendanceDateText;
+    int lastAttendanceDate = -1;
     //! The update file's final name while it is written under a temporary one.
     XSpec updateFileFinal;
     XSpec updateFileTemp;

@@ -47,6 +47,7 @@ struct HDEWriter::AttendanceRecord {
 
 void HDEWriter::StartAttTable(const XString& tableName) {
     attendanceTable = tableName;
+    lastAttendanceDateKnown = false;
     exportDateTime = now();
     emit writeLog(7,
                   ToQString("Start Attendance Table at: " +
@@ -143,10 +144,17 @@ void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& head
     if (name == "ATTSTDREF") {
         record.stdkey = value;
     } else if (name == "ATTDATE") {
-        int date = -1;
-        if (!parseDate(dateFormat.c_str(), value.c_str(), date))
-            date = -1;
-        record.date = date;
+        // Rows come mostly day by day: the text of the row before is not
+        // parsed again.
+        if (!lastAttendanceDateKnown || !(value == lastAttendanceDateText)) {
+            int date = -1;
+            if (!parseDate(dateFormat.c_str(), value.c_str(), date))
+                date = -1;
+            lastAttendanceDateText = value;
+            lastAttendanceDate = date;
+            lastAttendanceDateKnown = true;
+        }
+        record.date = lastAttendanceDate;
     } else if (name == "ATTPERREF" || name == "ATTSECREF" || name == "ATTTIMESLOT") {
         record.key = value;
         record.header = headerName;
