@@ -43,9 +43,9 @@ const CachedAttendanceKind periodKind = {
 };
 
 //! The text of a result column; SQL NULL gives "".
-XString CachedText(sqlite::Query& query, int index) {
+const char* CachedText(sqlite::Query& query, int index) {
     const char* text = query.StringColumn(index);
-    return XString(text ? text : "");
+    return text ? text : "";
 }
 
 //! The date of a cached yyyy-mm-dd text; -1 for none.
@@ -162,25 +162,21 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
             XString lastDateText;
             while (query.Step()) {
                 ++rows;
-                const XString isoDate = CachedText(query, dateColumn);
-                const XString student = CachedText(query, stdkeyColumn);
-                if (filterStudents && !IncludeStudent(student))
+                // The texts stay valid until the next step.
+                const char* student = CachedText(query, stdkeyColumn);
+                if (filterStudents && !IncludeStudent(XString(student)))
                     continue;
-                const int date = CachedDate(isoDate.c_str());
-                const XString key = CachedText(query, keyIndex);
-                const XString newcode = CachedText(query, newcodeColumn);
                 if (updateFile) {
-                    XTextFile& out = *updateFile;
-                    out.writeField(student);
+                    const int date = CachedDate(CachedText(query, dateColumn));
                     if (date != lastDate) {
                         lastDate = date;
                         lastDateText = FormatWriterDate(date);
                     }
+                    XTextFile& out = *updateFile;
+                    out.writeField(student);
                     out.writeField(lastDateText);
-                    out.writeField(key);
-                    out.writeField(newcode);
-                    for (int column : {reasonColumn, excusedColumn, absentColumn, tardyColumn,
-                                       truantColumn, disciplineColumn})
+                    for (int column : {keyIndex, newcodeColumn, reasonColumn, excusedColumn,
+                                       absentColumn, tardyColumn, truantColumn, disciplineColumn})
                         out.writeField(CachedText(query, column));
                     out.endLine();
                 }
