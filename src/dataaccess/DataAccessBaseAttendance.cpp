@@ -6,6 +6,8 @@
 #include "XException.h"
 #include "XTextFile.h"
 
+#include <cstring>
+
 //! What tells the daily export from the period export.
 struct CachedAttendanceKind {
     const char* table;
@@ -41,9 +43,35 @@ const CachedAttendanceKind periodKind = {
 };
 
 //! The text of a result column; SQL NULL gives "".
-XString CachedText(sqlite::Query& query, int index) {
+const char* CachedText(sqlite::Query& query, int index) {
     const char* text = query.StringColumn(index);
-    return XString(text ? text : "");
+    return text ? text : "";
+}
+
+//! The date of a cached yyyy-mm-dd text; -1 for none.
+int CachedDate(const char* text) {
+    const auto digit = [text](int at) { return text[at] >= '0' && text[at] <= '9'; };
+    if (std::strlen(text) == 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) &&
+        digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto number = [text](int at, int width) {
+            int value = 0;
+            for (int i = 0; i < width; ++i)
+                value = value * 10 + (text[at + i] - '0');
+            return value;
+        };
+        const int year = number(0, 4);
+        const int month = number(5, 2);
+        const int day = number(8, 2);
+        const int date = makeDate(day, year, month);
+        int y = 0, m = 0, d = 0;
+        splitDate(date, y, m, d);
+        if (year >= 1 && date >= 0 && y == year && m == month && d == day)
+            return date;
+    }
+    int date = -1;
+    if (!parseDate("YYYY-MM-DD", text, date))
+        date = -1;
+    return date;
 }
 
 } // namespace
@@ -105,15 +133,16 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
         int rows = 0;
         try {
             sqlite::Query query(cache);
-            const char* format =
-                emptyHeaderToo ? "SELECT %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
-                                 "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND (%s = ? OR %s = "
-                                 "'')"
-                               : "SELECT %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE "
-                                 "%s IS NOT NULL AND (%s <> %s OR %s IS NULL) AND %s = ?";
-            query.Prepare(format, "stdkey", "attdate", "reason", "excused", "absent", "tardy",
-                          "truant", "discipline", keyColumn, "oldcode", "newcode", kind.table,
-                          "newcode", "newcode", "oldcode", "oldcode", "header", "header");
+            // The rows due: read since they were last sent, and of this header.
+            const char* due =
+                emptyHeaderToo ? "newcode IS NOT NULL AND (newcode <> oldcode OR oldcode IS NULL) "
+                                 "AND (header = ? OR header = '')"
+                               : "newcode IS NOT NULL AND (newcode <> oldcode OR oldcode IS NULL) "
+                                 "AND header = ?";
+            query.Prepare(
+                "SELECT rowid, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s FROM %s WHERE %s",
+                "stdkey", "attdate", "reason", "excused", "absent", "tardy", "truant", "discipline",
+                keyColumn, "oldcode", "newcode", kind.table, due);
             query.BindText(1, headerName.c_str());
             Log(9, "Attendance Query: " + XString(query.ExpandedSql().c_str()));
 
@@ -128,37 +157,42 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
             const int truantColumn = query.FindColumn("truant");
             const int disciplineColumn = query.FindColumn("discipline");
 
+            // Rows come mostly day by day: a date is formatted once a day.
+            int lastDate = -2;
+            XString lastDateText;
             while (query.Step()) {
                 ++rows;
-                const XString isoDate = CachedText(query, dateColumn);
-                const XString student = CachedText(query, stdkeyColumn);
-                if (filterStudents && !IncludeStudent(student))
+                // The texts stay valid until the next step.
+                const char* student = CachedText(query, stdkeyColumn);
+                if (filterStudents && !IncludeStudent(XString(student)))
                     continue;
-                int date = -1;
-                if (!parseDate("YYYY-MM-DD", isoDate.c_str(), date))
-                    date = -1;
-                const XString key = CachedText(query, keyIndex);
-                const XString newcode = CachedText(query, newcodeColumn);
                 if (updateFile) {
+                    const int date = CachedDate(CachedText(query, dateColumn));
+                    if (date != lastDate) {
+                        lastDate = date;
+                        lastDateText = FormatWriterDate(date);
+                    }
                     XTextFile& out = *updateFile;
                     out.writeField(student);
-                    out.writeField(FormatWriterDate(date));
-                    out.writeField(key);
-                    out.writeField(newcode);
-                    for (int column : {reasonColumn, excusedColumn, absentColumn, tardyColumn,
-                                       truantColumn, disciplineColumn})
+                    out.writeField(lastDateText);
+                    for (int column : {keyIndex, newcodeColumn, reasonColumn, excusedColumn,
+                                       absentColumn, tardyColumn, truantColumn, disciplineColumn})
                         out.writeField(CachedText(query, column));
                     out.endLine();
                 }
                 // Marked sent only once the update file holding it is complete.
-                NoteAttendanceSent(table, student, isoDate, key, newcode, headerName,
-                                   emptyHeaderToo);
+                if (filterStudents)
+                    NoteAttendanceSent(table, query.IntColumn(0));
             }
+            query.Finalize();
+            // Nothing wrote to the cache since the rows were read: the same
+            // condition finds the same rows.
+            if (!filterStudents && rows > 0)
+                NoteAttendanceSent(table, due, headerName);
             emit writeLog(8, "Students: Total:0", "");
             emit writeLog(8, "Students: Total After Filter:0", "");
             emit writeLog(8, ToQString("Attendance Query: Wrote" + XString(rows) + " records."),
                           "");
-            query.Finalize();
         } catch (const XException& e) {
             // Rows not written stay due, but an update file without them is
             // not the complete one: the run fails and the file is abandoned.

@@ -8,6 +8,36 @@
 #include "XException.h"
 #include "XTextFile.h"
 
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+
+//! value, called again only when the text that key returns changes; the
+//! result of the row before is given otherwise (attendance rows come mostly
+//! day by day, so their dates are converted once a day).
+std::function<XString()> ConvertedOnChange(std::function<XString()> value,
+                                           std::function<XString()> key) {
+    struct Last {
+        bool known = false;
+        XString key;
+        XString value;
+    };
+    auto last = std::make_shared<Last>();
+    return [value = std::move(value), key = std::move(key), last] {
+        XString text = key();
+        if (!last->known || !(text == last->key)) {
+            last->value = value();
+            last->key = std::move(text);
+            last->known = true;
+        }
+        return last->value;
+    };
+}
+
+} // namespace
+
 void ExpEngine::RunAttendancePass() {
     XTextFile file('\t');
     StartUpdate(file);
@@ -45,7 +75,10 @@ void ExpEngine::CacheDailyAttendance(int& start, int& end) {
     if (att) {
         studentKeyField =
             DefineColumn(att, "SystemID", true, Value(&ExpEngine::TextValue), "AttStdRef");
-        DefineColumn(att, "CalDate", true, Value(&ExpEngine::MdyDateValue), "AttDate");
+        DefineColumn(att, "CalDate", true,
+                     ConvertedOnChange(Value(&ExpEngine::MdyDateValue),
+                                       [this] { return GetFieldText(CurrentField()); }),
+                     "AttDate");
         DefineColumn(att, "AttID", false, ConstValue("Day"), "AttTimeFrameRef");
         DefineColumn(att, "AttID", false, Value(&ExpEngine::TextValue), "AttAttCodeRef");
         changeDateField = AddField(att, "CalDate", true);
@@ -61,7 +94,10 @@ void ExpEngine::CachePeriodAttendance(int& start, int& end) {
     if (att) {
         studentKeyField =
             DefineColumn(att, "SystemID", true, Value(&ExpEngine::TextValue), "AttStdRef");
-        DefineColumn(att, "CalDate", true, Value(&ExpEngine::MdyDateValue), "AttDate");
+        DefineColumn(att, "CalDate", true,
+                     ConvertedOnChange(Value(&ExpEngine::MdyDateValue),
+                                       [this] { return GetFieldText(CurrentField()); }),
+                     "AttDate");
         DefineColumn(att, "Period", false, Value(&ExpEngine::TextValue), "AttPerRef");
         DefineColumn(att, "AttID", false, Value(&ExpEngine::TextValue), "AttAttCodeRef");
         changeDateField = AddField(att, "CalDate", true);

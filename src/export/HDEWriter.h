@@ -199,14 +199,8 @@ public:
     void BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate, int toDate = -1);
     //! Refreshes newcode (and the flags) of one cached row, inserting the row
     //! when it is new and code is not empty. Values are stored exactly as
-    //! given. Returns the rows changed; raises when the write fails.
+    //! given. Returns the rows changed (1 or 0); raises when the write fails.
     int UpdateAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
-                            int date, const XString& key, const XString& code,
-                            const XString& reason, const XString& excused, const XString& absent,
-                            const XString& tardy, const XString& truant, const XString& discipline);
-    //! Inserts one row with oldcode NULL; nothing (0) for an empty code.
-    //! Raises when the write fails.
-    int InsertAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
                             int date, const XString& key, const XString& code,
                             const XString& reason, const XString& excused, const XString& absent,
                             const XString& tardy, const XString& truant, const XString& discipline);
@@ -235,15 +229,17 @@ public:
     //! last window. Consecutive windows share their boundary day.
     static bool NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
                                      int schoolEnd);
-    //! Remembers that a cached row was written into the open update file; the
-    //! row is marked sent (oldcode = newcode) only once FinishUpdate has
-    //! completed the file. emptyHeaderToo also matches rows stored with an
-    //! empty header.
-    void NoteAttendanceSent(const XString& tableName, const XString& stdkey, const XString& isoDate,
-                            const XString& key, const XString& newcode, const XString& header,
-                            bool emptyHeaderToo);
+    //! Remembers that the cached row rowid of tableName was written into the
+    //! open update file; the row is marked sent (oldcode = newcode) only once
+    //! FinishUpdate has completed the file. Raises when it cannot be noted.
+    void NoteAttendanceSent(const XString& tableName, long long rowid);
+    //! As NoteAttendanceSent for every row of tableName that matches condition,
+    //! an SQL condition whose one parameter takes header. Raises on failure.
+    void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header);
+    //! Forgets the rows noted as sent (the update file was abandoned).
+    void DiscardAttendanceMarks();
     //! Rows written into the open update file and not yet marked sent.
-    int PendingAttendanceMarks() const { return static_cast<int>(pendingMarks.size()); }
+    int PendingAttendanceMarks() const { return pendingMarkCount; }
 
     // --- Members --------------------------------------------------------------------
 
@@ -302,17 +298,6 @@ public:
     sqlite::Database cache;
 
 private:
-    //! One cached row written into the update file, to be marked sent.
-    struct AttendanceMark {
-        XString table;
-        XString stdkey;
-        XString attdate;
-        XString key;
-        XString newcode;
-        XString header;
-        bool emptyHeaderToo = false;
-    };
-
     void WriteTableRows(XTextFile& out, const RowFilter& filter, int& lines);
     //! The row statements of a cache table, prepared on first use.
     void PrepareRowStatements(const XString& tableName);
@@ -324,20 +309,33 @@ private:
     //! Closes the cache and renames the file at path (and its journal) to
     //! "<name>.damaged-<stamp>", logging reason as a Warning.
     void SetCacheAside(const XSpec& path, const XString& reason);
-    //! Applies the pending marks in one transaction; called once the update
+    //! Marks the rows noted as sent in one transaction; called once the update
     //! file is complete. A failure is logged: those rows stay due.
     void MarkAttendanceSent();
-    //! Applies the header mapping to one value of an attendance record.
+    //! Applies the header mapping to one value of an attendance record;
+    //! upperName is headerName in capitals.
     struct AttendanceRecord;
     void MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
-                            const XString& value);
+                            const XString& upperName, const XString& value);
     void WarnAttendanceHeader(const XString& message);
+    //! Writes one row into the cache table as UpdateAttendanceRow does and
+    //! returns the rows changed. Raises on failure.
+    int WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
+                           int date, const char* key, const char* code, const char* reason,
+                           const char* excused, const char* absent, const char* tardy,
+                           const char* truant, const char* discipline);
 
     // Declared after cache: statements are finalized before it closes.
     XString rowStatementTable;
+    std::unique_ptr<sqlite::Query> upsertRowQuery;
     std::unique_ptr<sqlite::Query> updateRowQuery;
-    std::unique_ptr<sqlite::Query> insertRowQuery;
-    std::vector<AttendanceMark> pendingMarks;
+    XString noteSentTable;
+    std::unique_ptr<sqlite::Query> noteSentQuery;
+    int pendingMarkCount = 0;
+    //! The date text of the attendance row read last, and its date.
+    bool lastAttendanceDateKnown = false;
+    XString lastAttendanceDateText;
+    int lastAttendanceDate = -1;
     //! The update file's final name while it is written under a temporary one.
     XSpec updateFileFinal;
     XSpec updateFileTemp;

@@ -8,6 +8,8 @@
 #include "XException.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,7 @@ struct HDEWriter::AttendanceRecord {
 
 void HDEWriter::StartAttTable(const XString& tableName) {
     attendanceTable = tableName;
+    lastAttendanceDateKnown = false;
     exportDateTime = now();
     emit writeLog(7,
                   ToQString("Start Attendance Table at: " +
@@ -123,8 +126,7 @@ void HDEWriter::WarnAttendanceHeader(const XString& message) {
 }
 
 void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
-                                   const XString& value) {
-    const XString name = headerName.upper();
+                                   const XString& name, const XString& value) {
     const auto untested = [this, &headerName] {
         WarnAttendanceHeader("SQLite Attendance: Untested header: " + headerName +
                              ", please ensure this is tested");
@@ -142,10 +144,17 @@ void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& head
     if (name == "ATTSTDREF") {
         record.stdkey = value;
     } else if (name == "ATTDATE") {
-        int date = -1;
-        if (!parseDate(dateFormat.c_str(), value.c_str(), date))
-            date = -1;
-        record.date = date;
+        // Rows come mostly day by day: the text of the row before is not
+        // parsed again.
+        if (!lastAttendanceDateKnown || !(value == lastAttendanceDateText)) {
+            int date = -1;
+            if (!parseDate(dateFormat.c_str(), value.c_str(), date))
+                date = -1;
+            lastAttendanceDateText = value;
+            lastAttendanceDate = date;
+            lastAttendanceDateKnown = true;
+        }
+        record.date = lastAttendanceDate;
     } else if (name == "ATTPERREF" || name == "ATTSECREF" || name == "ATTTIMESLOT") {
         record.key = value;
         record.header = headerName;
@@ -197,6 +206,18 @@ void HDEWriter::MapAttendanceValue(AttendanceRecord& record, const XString& head
     }
 }
 
+namespace {
+
+//! One window of days read, [start, end]; -1 leaves a side open.
+struct AttendanceWindow {
+    int start = -1;
+    int end = -1;
+    //! Where the window cursor stands once the window is taken.
+    int cursor = -1;
+};
+
+} // namespace
+
 void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFilter& rowFilter) {
     int cursor = updateDate;
     int start = -1;
@@ -210,7 +231,140 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         emit writeLog(8, ToQString(startName + formatDate(schoolStart, format)), "");
         emit writeLog(8, ToQString(endName + formatDate(schoolEnd, format)), "");
     };
+    const auto jobOf = [&](int from, int to) {
+        if (cursor == -1)
+            return currentTitle;
+        return currentTitle + " (" + formatDate(from, format) + " to " + formatDate(to, format) +
+               ")";
+    };
 
+    // The range is read in windows of seven days, each sharing its first day
+    // with the window before it.
+    std::vector<AttendanceWindow> windows;
+    {
+        const int startCursor = cursor;
+        bool done = false;
+        do {
+            done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
+            windows.push_back({start, end, cursor});
+        } while (!done);
+        cursor = startCursor;
+    }
+
+    // Tells the host (and the log) that window w is read; the windows a read
+    // of the whole range passes are told in turn as its rows reach them.
+    size_t announced = 0;
+    const auto announce = [&](size_t w) {
+        announced = w;
+        cursor = windows[w].cursor;
+        start = windows[w].start;
+        end = windows[w].end;
+        logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
+        const XString job = jobOf(start, end);
+        PutJobText("Reading " + job + "...");
+        return job;
+    };
+    const auto openWindow = [&](const XString& job, int from, int to) {
+        FilterAttendance(from, to);
+        Log(9, "Write Attendance Table: Done Filtering Attendance");
+        if (!OpenTable(true))
+            throw XException("Reading " + job +
+                             " failed: the query could not be opened: " + BuildQuery());
+        Log(9, "Write Attendance Table: Table Opened");
+    };
+
+    // The window a row of date counts in, the first that holds it; -1
+    // outside all of them.
+    const auto windowOf = [&windows](int date) {
+        if (date < 0 || (windows.front().start > 0 && date < windows.front().start))
+            return -1;
+        for (size_t w = 0; w < windows.size(); ++w)
+            if (windows[w].end <= 0 || date <= windows[w].end)
+                return static_cast<int>(w);
+        return -1;
+    };
+
+    // Reads the rows of the open query into the cache. When single (several
+    // windows read by one query), returns false, having stopped, at a row
+    // whose window cannot be told.
+    const auto readRows = [&](bool single) {
+        std::vector<XString> headerNames(columns.count());
+        std::vector<XString> upperNames(columns.count());
+        for (int i = 0; i < columns.count(); ++i) {
+            if (currentHeader && i < currentHeader->fields.count())
+                headerNames[i] = currentHeader->fields.at(i)->name;
+            upperNames[i] = headerNames[i].upper();
+        }
+        for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
+            if (rowFilter && !rowFilter())
+                continue;
+            AttendanceRecord record;
+            for (int i = 0; i < columns.count(); ++i) {
+                ExportColumn* column = columns.at(i);
+                currentColumn = column;
+                const XString value = column->valueFunction ? column->valueFunction() : XString();
+                MapAttendanceValue(record, headerNames[i], upperNames[i], value);
+            }
+            currentColumn = nullptr;
+            if (single) {
+                const int window = windowOf(record.date);
+                if (window < 0)
+                    return false;
+                while (announced < static_cast<size_t>(window))
+                    announce(announced + 1);
+            }
+
+            if (!record.rangeMode) {
+                WriteAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
+                                   record.key, record.code, record.reason, record.excused,
+                                   record.absent, record.tardy, record.truant, record.discipline);
+                continue;
+            }
+            if (!record.rangeStart.isDigits() || !record.rangeEnd.isDigits()) {
+                Log(3, "SQLite Attendance: Unsupported header: " + record.header +
+                           ", cannot continue because Periods or Timeframes are not numeric.");
+                throw XException(
+                    XString::format("SQLite Attendance: Unsupported header: %s, cannot continue.",
+                                    record.header.c_str()));
+            }
+            const int last = LeadingNumber(record.rangeEnd);
+            for (int n = LeadingNumber(record.rangeStart); n <= last; ++n)
+                WriteAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
+                                   XString(n), record.code, record.reason, record.excused,
+                                   record.absent, record.tardy, record.truant, record.discipline);
+        }
+        return true;
+    };
+
+    // True when the rows added to the cache after rowid `before` came in the
+    // order of their windows, the order in which a read window by window adds
+    // them (a new row takes the next rowid, and the update file lists the
+    // rows in that order).
+    const auto addedInWindowOrder = [&](long long before) {
+        // The dates are yyyy-mm-dd text, which sorts as the dates do.
+        const XString first =
+            windows.front().start > 0 ? formatDate(windows.front().start, "yyyy-mm-dd") : XString();
+        std::vector<XString> ends;
+        for (const AttendanceWindow& window : windows)
+            ends.push_back(window.end > 0 ? formatDate(window.end, "yyyy-mm-dd") : XString());
+        sqlite::Query added(cache);
+        added.Prepare("SELECT attdate FROM %s WHERE rowid > ? ORDER BY rowid",
+                      attendanceTable.c_str());
+        added.BindInt(1, before);
+        size_t current = 0;
+        while (added.Step()) {
+            const char* date = added.StringColumn(0);
+            if (!date || !*date || std::strcmp(date, first.c_str()) < 0)
+                return false;
+            size_t w = 0;
+            while (w < ends.size() && !ends[w].isEmpty() && std::strcmp(date, ends[w].c_str()) > 0)
+                ++w;
+            if (w == ends.size() || w < current)
+                return false;
+            current = w;
+        }
+        return true;
+    };
     // The phase is one transaction. The rows of the range read again (from
     // the re-read start, not before the school start, up to the last day
     // read) lose their code first and get it back as they are read again,
@@ -226,61 +380,35 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
             firstDay = schoolStart;
         BlankNewCodeInSQLiteDB(attendanceTable, firstDay,
                                AttendanceReadLimit(schoolStart, schoolEnd));
-        bool done = false;
-        do {
-            done = NextAttendanceWindow(cursor, schoolStart, start, end, schoolEnd);
-            logDates("m_schoolStartDate is: ", "m_schoolEndDate is: ");
-            XString job = currentTitle;
-            if (cursor != -1)
-                job = currentTitle + " (" + formatDate(start, format) + " to " +
-                      formatDate(end, format) + ")";
-            PutJobText("Reading " + job + "...");
 
-            FilterAttendance(start, end);
-            Log(9, "Write Attendance Table: Done Filtering Attendance");
-            if (!OpenTable(true))
-                throw XException("Reading " + job +
-                                 " failed: the query could not be opened: " + BuildQuery());
-            Log(9, "Write Attendance Table: Table Opened");
-
-            for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
-                if (rowFilter && !rowFilter())
-                    continue;
-                AttendanceRecord record;
-                for (int i = 0; i < columns.count(); ++i) {
-                    ExportColumn* column = columns.at(i);
-                    currentColumn = column;
-                    const XString value =
-                        column->valueFunction ? column->valueFunction() : XString();
-                    XString headerName;
-                    if (currentHeader && i < currentHeader->fields.count())
-                        headerName = currentHeader->fields.at(i)->name;
-                    MapAttendanceValue(record, headerName, value);
-                }
-                currentColumn = nullptr;
-
-                if (!record.rangeMode) {
-                    UpdateAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
-                                        record.key, record.code, record.reason, record.excused,
-                                        record.absent, record.tardy, record.truant,
-                                        record.discipline);
-                    continue;
-                }
-                if (!record.rangeStart.isDigits() || !record.rangeEnd.isDigits()) {
-                    Log(3, "SQLite Attendance: Unsupported header: " + record.header +
-                               ", cannot continue because Periods or Timeframes are not numeric.");
-                    throw XException(XString::format(
-                        "SQLite Attendance: Unsupported header: %s, cannot continue.",
-                        record.header.c_str()));
-                }
-                const int last = LeadingNumber(record.rangeEnd);
-                for (int n = LeadingNumber(record.rangeStart); n <= last; ++n)
-                    UpdateAttendanceRow(record.header, attendanceTable, record.stdkey, record.date,
-                                        XString(n), record.code, record.reason, record.excused,
-                                        record.absent, record.tardy, record.truant,
-                                        record.discipline);
+        // The whole range is read by one query: a row read again in the
+        // next window (the shared day) would only write the same values
+        // again. Should the rows come in an order that would add them to the
+        // cache in another order than window by window, the range is read
+        // again window by window.
+        cache.Execute("SAVEPOINT attendance_range");
+        long long lastRowid = 0;
+        {
+            sqlite::Query last(cache);
+            last.Prepare("SELECT max(rowid) FROM %s", attendanceTable.c_str());
+            if (last.Step())
+                lastRowid = last.IntColumn(0);
+        }
+        openWindow(announce(0), windows.front().start, windows.back().end);
+        const bool single = windows.size() > 1;
+        const bool read = readRows(single) && (!single || addedInWindowOrder(lastRowid));
+        if (read) {
+            while (announced + 1 < windows.size())
+                announce(announced + 1);
+            cache.Execute("RELEASE attendance_range");
+        } else {
+            cache.Execute("ROLLBACK TO attendance_range; RELEASE attendance_range");
+            Log(8, "Write Attendance Table: rows out of date order, read window by window.");
+            for (size_t w = 0; w < windows.size(); ++w) {
+                openWindow(announce(w), windows[w].start, windows[w].end);
+                readRows(false);
             }
-        } while (!done);
+        }
         transaction.Commit();
     } catch (const sqlite::SqlError& e) {
         currentColumn = nullptr;

@@ -199,29 +199,96 @@ void HDEWriter::BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate, i
 }
 
 void HDEWriter::PrepareRowStatements(const XString& tableName) {
-    if (updateRowQuery && rowStatementTable == tableName)
+    if (upsertRowQuery && rowStatementTable == tableName)
         return;
     ReleaseCacheStatements();
+    const char* table = tableName.c_str();
     const char* key = CacheKeyColumn(tableName);
+    // A new row is stored whole; a cached one takes the code and flags read
+    // now and keeps its reason and oldcode.
+    auto upsert = std::make_unique<sqlite::Query>(cache);
+    upsert->Prepare("INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                    "ON CONFLICT (%s, %s, %s, %s) DO UPDATE SET %s=excluded.%s, %s=excluded.%s, "
+                    "%s=excluded.%s, %s=excluded.%s, %s=excluded.%s, %s=excluded.%s",
+                    table, "stdkey", "attdate", "reason", "excused", "absent", "tardy", "truant",
+                    "discipline", key, "header", "newcode", "stdkey", "attdate", key, "header",
+                    "newcode", "newcode", "excused", "excused", "absent", "absent", "tardy",
+                    "tardy", "truant", "truant", "discipline", "discipline");
+    // A row read without a code is never added, only an existing one emptied.
     auto update = std::make_unique<sqlite::Query>(cache);
     update->Prepare("UPDATE %s SET %s=?, %s=?, %s=?, %s=?, %s=?, %s=? "
                     "WHERE %s=? AND %s=? AND %s=? AND %s=?",
-                    tableName.c_str(), "newcode", "excused", "absent", "tardy", "truant",
-                    "discipline", "stdkey", "attdate", key, "header");
-    auto insert = std::make_unique<sqlite::Query>(cache);
-    insert->Prepare("INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    tableName.c_str(), "stdkey", "attdate", "reason", "excused", "absent", "tardy",
-                    "truant", "discipline", key, "header", "newcode");
+                    table, "newcode", "excused", "absent", "tardy", "truant", "discipline",
+                    "stdkey", "attdate", key, "header");
+    upsertRowQuery = std::move(upsert);
     updateRowQuery = std::move(update);
-    insertRowQuery = std::move(insert);
     rowStatementTable = tableName;
 }
 
 void HDEWriter::ReleaseCacheStatements() {
+    upsertRowQuery.reset();
     updateRowQuery.reset();
-    insertRowQuery.reset();
+    noteSentQuery.reset();
     rowStatementTable.clear();
+}
+
+namespace {
+
+//! date as yyyy-mm-dd into out (at least 11 bytes); "" for no date.
+void FormatIsoDate(int date, char* out) {
+    if (date < 0) {
+        out[0] = '\0';
+        return;
+    }
+    int year = 0, month = 0, day = 0;
+    splitDate(date, year, month, day);
+    const auto digits = [&out](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[at + i] = static_cast<char>('0' + value % 10);
+    };
+    digits(0, year, 4);
+    out[4] = '-';
+    digits(5, month, 2);
+    out[7] = '-';
+    digits(8, day, 2);
+    out[10] = '\0';
+}
+
+} // namespace
+
+int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
+                                  int date, const char* key, const char* code, const char* reason,
+                                  const char* excused, const char* absent, const char* tardy,
+                                  const char* truant, const char* discipline) {
+    char isoDate[16];
+    FormatIsoDate(date, isoDate);
+    const bool empty = !*code;
+    sqlite::Query* statement = nullptr;
+    try {
+        PrepareRowStatements(tableName);
+        if (empty) {
+            statement = updateRowQuery.get();
+            const char* values[] = {code,       excused, absent,  tardy, truant,
+                                    discipline, stdkey,  isoDate, key,   header};
+            int index = 1;
+            for (const char* value : values)
+                statement->BindText(index++, value);
+            return statement->Execute();
+        }
+        statement = upsertRowQuery.get();
+        const char* values[] = {stdkey, isoDate,    reason, excused, absent, tardy,
+                                truant, discipline, key,    header,  code};
+        int index = 1;
+        for (const char* value : values)
+            statement->BindText(index++, value);
+        return statement->Execute();
+    } catch (const XException& e) {
+        if (statement)
+            Log(8, "Attendance: Write Row: " + XString(statement->Sql().c_str()));
+        throw XException("Attendance cache: a row could not be written: " + XString(e.what()),
+                         e.code());
+    }
 }
 
 int HDEWriter::UpdateAttendanceRow(const XString& header, const XString& tableName,
@@ -230,52 +297,8 @@ int HDEWriter::UpdateAttendanceRow(const XString& header, const XString& tableNa
                                    const XString& excused, const XString& absent,
                                    const XString& tardy, const XString& truant,
                                    const XString& discipline) {
-    const XString isoDate = formatDate(date, "yyyy-mm-dd");
-    try {
-        PrepareRowStatements(tableName);
-        sqlite::Query& update = *updateRowQuery;
-        const char* values[] = {code,       excused, absent,  tardy, truant,
-                                discipline, stdkey,  isoDate, key,   header};
-        int index = 1;
-        for (const char* value : values)
-            update.BindText(index++, value);
-        const int changed = update.Execute();
-        if (changed != 0)
-            return changed;
-    } catch (const XException& e) {
-        Log(8, "Attendance: Update Row: " +
-                   XString(updateRowQuery ? updateRowQuery->Sql().c_str() : ""));
-        throw XException("Attendance cache: a row could not be written: " + XString(e.what()),
-                         e.code());
-    }
-    return InsertAttendanceRow(header, tableName, stdkey, date, key, code, reason, excused, absent,
-                               tardy, truant, discipline);
-}
-
-int HDEWriter::InsertAttendanceRow(const XString& header, const XString& tableName,
-                                   const XString& stdkey, int date, const XString& key,
-                                   const XString& code, const XString& reason,
-                                   const XString& excused, const XString& absent,
-                                   const XString& tardy, const XString& truant,
-                                   const XString& discipline) {
-    if (code.isEmpty())
-        return 0;
-    const XString isoDate = formatDate(date, "yyyy-mm-dd");
-    try {
-        PrepareRowStatements(tableName);
-        sqlite::Query& insert = *insertRowQuery;
-        const char* values[] = {stdkey, isoDate,    reason, excused, absent, tardy,
-                                truant, discipline, key,    header,  code};
-        int index = 1;
-        for (const char* value : values)
-            insert.BindText(index++, value);
-        return insert.Execute();
-    } catch (const XException& e) {
-        Log(8, "Attendance: Insert Row: " +
-                   XString(insertRowQuery ? insertRowQuery->Sql().c_str() : ""));
-        throw XException("Attendance cache: a row could not be written: " + XString(e.what()),
-                         e.code());
-    }
+    return WriteAttendanceRow(header, tableName, stdkey, date, key, code, reason, excused, absent,
+                              tardy, truant, discipline);
 }
 
 bool HDEWriter::CheckCacheUpdateDate(const XString& element) {
@@ -333,67 +356,79 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
     }
 }
 
-void HDEWriter::NoteAttendanceSent(const XString& tableName, const XString& stdkey,
-                                   const XString& isoDate, const XString& key,
-                                   const XString& newcode, const XString& header,
-                                   bool emptyHeaderToo) {
-    AttendanceMark mark;
-    mark.table = tableName;
-    mark.stdkey = stdkey;
-    mark.attdate = isoDate;
-    mark.key = key;
-    mark.newcode = newcode;
-    mark.header = header;
-    mark.emptyHeaderToo = emptyHeaderToo;
-    pendingMarks.push_back(std::move(mark));
+void HDEWriter::NoteAttendanceSent(const XString& tableName, long long rowid) {
+    if (!IsCacheTable(tableName))
+        throw XException("Attendance: no cache table: " + tableName);
+    if (!noteSentQuery || noteSentTable != tableName) {
+        noteSentQuery.reset();
+        // The rows written into the update file wait in the cache's temporary
+        // database, so that memory stays the same however many rows are sent.
+        for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
+            cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)",
+                          table);
+        auto note = std::make_unique<sqlite::Query>(cache);
+        note->Prepare("INSERT OR IGNORE INTO temp.%s_sent (id) VALUES (?)", tableName.c_str());
+        noteSentQuery = std::move(note);
+        noteSentTable = tableName;
+    }
+    noteSentQuery->BindInt(1, rowid);
+    pendingMarkCount += noteSentQuery->Execute();
+}
+
+void HDEWriter::NoteAttendanceSent(const XString& tableName, const char* condition,
+                                   const XString& header) {
+    if (!IsCacheTable(tableName))
+        throw XException("Attendance: no cache table: " + tableName);
+    noteSentQuery.reset();
+    noteSentTable.clear();
+    for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
+        cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)", table);
+    sqlite::Query note(cache);
+    note.Prepare("INSERT OR IGNORE INTO temp.%s_sent (id) SELECT rowid FROM %s WHERE %s",
+                 tableName.c_str(), tableName.c_str(), condition);
+    note.BindText(1, header.c_str());
+    pendingMarkCount += note.Execute();
+}
+
+void HDEWriter::DiscardAttendanceMarks() {
+    noteSentQuery.reset();
+    noteSentTable.clear();
+    if (pendingMarkCount == 0 || !cache.IsOpen()) {
+        pendingMarkCount = 0;
+        return;
+    }
+    pendingMarkCount = 0;
+    try {
+        cache.Execute("DROP TABLE IF EXISTS temp.DAILY_ATT_sent; "
+                      "DROP TABLE IF EXISTS temp.PERIOD_ATT_sent");
+    } catch (const XException& e) {
+        Log(8, XString("Attendance: rows noted as sent could not be dropped: ") + e.what());
+    }
 }
 
 void HDEWriter::MarkAttendanceSent() {
-    if (pendingMarks.empty())
+    if (pendingMarkCount == 0)
         return;
-    std::vector<AttendanceMark> marks;
-    marks.swap(pendingMarks);
-    int unchanged = 0;
+    const int pending = pendingMarkCount;
+    noteSentQuery.reset();
+    noteSentTable.clear();
+    int marked = 0;
     try {
         sqlite::Transaction transaction(cache);
-        XString preparedFor;
-        std::unique_ptr<sqlite::Query> exact;
-        std::unique_ptr<sqlite::Query> withEmpty;
-        for (const AttendanceMark& mark : marks) {
-            if (!exact || preparedFor != mark.table) {
-                const char* key = CacheKeyColumn(mark.table);
-                const char* table = mark.table.c_str();
-                exact = std::make_unique<sqlite::Query>(cache);
-                exact->Prepare("UPDATE %s SET %s=%s WHERE %s=? AND %s=? AND %s=? AND %s=? AND "
-                               "%s=?",
-                               table, "oldcode", "newcode", "stdkey", "attdate", key, "newcode",
-                               "header");
-                withEmpty = std::make_unique<sqlite::Query>(cache);
-                withEmpty->Prepare("UPDATE %s SET %s=%s WHERE %s=? AND %s=? AND %s=? AND %s=? "
-                                   "AND (%s = ? OR %s = '')",
-                                   table, "oldcode", "newcode", "stdkey", "attdate", key, "newcode",
-                                   "header", "header");
-                preparedFor = mark.table;
-            }
-            sqlite::Query& update = mark.emptyHeaderToo ? *withEmpty : *exact;
-            update.BindText(1, mark.stdkey.c_str());
-            update.BindText(2, mark.attdate.c_str());
-            update.BindText(3, mark.key.c_str());
-            update.BindText(4, mark.newcode.c_str());
-            update.BindText(5, mark.header.c_str());
-            if (update.Execute() == 0)
-                ++unchanged;
-        }
-        exact.reset();
-        withEmpty.reset();
+        for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
+            if (CacheTableExists(cache, table))
+                marked += cache.Execute("UPDATE %s SET %s=%s WHERE rowid IN temp.%s_sent", table,
+                                        "oldcode", "newcode", table);
         transaction.Commit();
     } catch (const XException& e) {
         // The update file is complete; its rows are only sent again.
         Log(4, XString("Attendance: rows sent could not be marked and will be sent again: ") +
                    e.what());
+        DiscardAttendanceMarks();
         return;
     }
-    if (unchanged > 0)
-        Log(7, "Attendance: " + XString(unchanged) + " rows sent had changed in the cache.");
-    Log(8, "Attendance: marked " + XString(static_cast<int>(marks.size())) + " rows sent.");
+    DiscardAttendanceMarks();
+    if (marked < pending)
+        Log(7, "Attendance: " + XString(pending - marked) + " rows sent were no longer cached.");
+    Log(8, "Attendance: marked " + XString(marked) + " rows sent.");
 }

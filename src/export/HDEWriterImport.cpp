@@ -233,7 +233,7 @@ XString HDEWriter::UpdateStamp(const XDateTime& when) {
 void HDEWriter::StartUpdate(XTextFile& file) {
     updateMode = true;
     fileStartTime = now();
-    pendingMarks.clear();
+    DiscardAttendanceMarks();
     // An update file left half-written by a run that did not finish was never
     // offered to the importer; its rows are still due in the cache.
     XSpec::removeMatching(hdeFolder, "*.hdu.part");
@@ -282,7 +282,7 @@ void HDEWriter::FinishUpdate() {
     if (!updateFile) {
         // The update file was abandoned: none of its rows counts as sent,
         // and its unfinished file goes.
-        pendingMarks.clear();
+        DiscardAttendanceMarks();
         if (!updateFileTemp.isEmpty())
             ::unlink(updateFileTemp.systemPath().c_str());
         updateFileTemp = XSpec();
@@ -313,7 +313,7 @@ void HDEWriter::FinishUpdate() {
             throw XException(XString::format("Error naming update file: %s (%s)", final.c_str(),
                                              strerror(errno)));
     } catch (const XException&) {
-        pendingMarks.clear();
+        DiscardAttendanceMarks();
         try {
             file->close();
         } catch (...) {

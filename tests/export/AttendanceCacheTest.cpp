@@ -170,8 +170,8 @@ TEST_F(AttendanceCache, RecordsBecomeRowsWithTheirValuesIntact) {
     EXPECT_EQ(
         CacheRows("DAILY_ATT"),
         std::vector<std::string>{"O'Neil|2026-09-14|Day|AttTimeFrameRef|A|NULL|Y|1|it's flu"});
-    // Windows 1-7, 7-13, 13-19, 19-20 September: one query each.
-    EXPECT_EQ(writer.openTableCalls, 4);
+    // Windows 1-7, 7-13, 13-19, 19-20 September, read by one query.
+    EXPECT_EQ(writer.openTableCalls, 1);
 
     // Read again with the code removed: the row is kept with an empty code.
     writer.rows = {{"O'Neil", "09/14/2026", "Day", "", "", "0"}};
@@ -225,14 +225,18 @@ TEST_F(AttendanceCache, AFailedReadOrWriteLeavesTheCacheAsItWas) {
         bool refuseWrite;
     };
     const Case cases[] = {
-        {"the second window cannot be opened", 2, -1, false},
-        {"the first window cannot be opened", 1, -1, false},
+        {"the range cannot be opened", 1, -1, false},
+        {"a window read again cannot be opened", 2, -1, false},
         {"a record cannot be read", 0, 1, false},
         {"the cache refuses the new code", 0, -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writer.rows = {{"S1", "09/14/2026", "Day", "B"}, {"S9", "09/16/2026", "Day", "C"}};
+        // S8 comes after S9 of a later window: the range is read again
+        // window by window.
+        writer.rows = {{"S9", "09/16/2026", "Day", "C"},
+                       {"S1", "09/14/2026", "Day", "B"},
+                       {"S8", "09/03/2026", "Day", "D"}};
         writer.openTableCalls = 0;
         writer.failOpenAt = c.failOpenAt;
         writer.failReadAt = c.failReadAt;
@@ -253,8 +257,78 @@ TEST_F(AttendanceCache, AFailedReadOrWriteLeavesTheCacheAsItWas) {
     EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
                                           "S1|2026-09-14|Day|AttTimeFrameRef|B|NULL|||",
                                           "S2|2026-09-15|Day|AttTimeFrameRef||NULL|||",
+                                          "S8|2026-09-03|Day|AttTimeFrameRef|D|NULL|||",
                                           "S9|2026-09-16|Day|AttTimeFrameRef|C|NULL|||",
                                       }));
+}
+
+TEST_F(AttendanceCache, NewRowsAreCachedInTheOrderOfAReadWindowByWindow) {
+    // 1-20 September: windows 1-7, 7-13, 13-19, 19-20. The update file lists
+    // a table's rows in the order they were added to the cache.
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        Rows rows;
+        int queries;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"in date order, a shared day included",
+         {{"S1", "09/02/2026", "Day", "A"},
+          {"S2", "9/7/2026", "Day", "A"},
+          {"S3", "09/07/2026", "Day", "B"},
+          {"S4", "09/20/2026", "Day", "A"}},
+         1,
+         {"S1", "S2", "S3", "S4"}},
+        {"a new row of an earlier window after one of a later window",
+         {{"S4", "09/20/2026", "Day", "A"},
+          {"S1", "09/02/2026", "Day", "A"},
+          {"S3", "09/07/2026", "Day", "A"},
+          {"S2", "09/13/2026", "Day", "A"}},
+         5,
+         {"S1", "S3", "S2", "S4"}},
+        {"the same day read twice keeps its last code",
+         {{"S1", "09/07/2026", "Day", "A"}, {"S1", "09/07/2026", "Day", "B"}},
+         1,
+         {"S1"}},
+    };
+    const auto order = [](TestWriter& writer) {
+        sqlite::Query query(writer.cache);
+        query.Prepare("SELECT stdkey || ':' || newcode FROM DAILY_ATT ORDER BY rowid");
+        std::vector<std::string> keys;
+        while (query.Step())
+            keys.emplace_back(query.StringColumn(0));
+        return keys;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWriter fresh;
+        ASSERT_TRUE(fresh.SetHDEFolder(temp.path() + "/order/" + c.name));
+        fresh.StartAttTable("DAILY_ATT");
+        for (const char* name : {"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef"}) {
+            fresh.AddHeaderField(name);
+            fresh.AddExportColumn(nullptr, "", fresh.FieldValue(fresh.columns.count()));
+        }
+        fresh.rows = c.rows;
+        fresh.WriteAttendanceTable(Day(1, 9, 2026), -1);
+        EXPECT_EQ(fresh.openTableCalls, c.queries);
+        std::vector<std::string> expected;
+        for (const std::string& key : c.order) {
+            for (auto row = c.rows.rbegin(); row != c.rows.rend(); ++row)
+                if ((*row)[0] == key) {
+                    expected.push_back(key + ":" + (*row)[3]);
+                    break;
+                }
+        }
+        EXPECT_EQ(order(fresh), expected);
+
+        // Rows already cached may come in any order: one query.
+        Rows reversed(c.rows.rbegin(), c.rows.rend());
+        fresh.rows = reversed;
+        fresh.openTableCalls = 0;
+        fresh.WriteAttendanceTable(Day(1, 9, 2026), -1);
+        EXPECT_EQ(fresh.openTableCalls, 1);
+    }
 }
 
 TEST_F(AttendanceCache, HeaderMappingGivesAtMostOneWarningPerWriter) {
@@ -363,10 +437,9 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     {
         XTextFile file('\t');
         writer.StartUpdate(file);
-        writer.NoteAttendanceSent("DAILY_ATT", "S1", "2026-09-14", "Day", "A", "AttTimeFrameRef",
-                                  true);
-        writer.NoteAttendanceSent("DAILY_ATT", "S2", "2026-09-14", "", "T", "AttTimeFrameRef",
-                                  true);
+        writer.NoteAttendanceSent("DAILY_ATT", 1);
+        writer.NoteAttendanceSent("DAILY_ATT", 2);
+        EXPECT_EQ(writer.PendingAttendanceMarks(), 2);
         EXPECT_TRUE(CacheRows("DAILY_ATT")[0].find("|NULL|") != std::string::npos);
         writer.updateFile = nullptr;
         writer.FinishUpdate();
@@ -381,9 +454,10 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     // A completed file marks its rows; the half-written one is cleared away.
     XTextFile file('\t');
     writer.StartUpdate(file);
-    writer.NoteAttendanceSent("DAILY_ATT", "S1", "2026-09-14", "Day", "A", "AttTimeFrameRef", true);
-    writer.NoteAttendanceSent("DAILY_ATT", "S2", "2026-09-14", "", "T", "AttTimeFrameRef", true);
+    writer.NoteAttendanceSent("DAILY_ATT", 1);
+    writer.NoteAttendanceSent("DAILY_ATT", 2);
     writer.FinishUpdate();
+    EXPECT_EQ(writer.PendingAttendanceMarks(), 0);
     EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
                                           "S1|2026-09-14|Day|AttTimeFrameRef|A|A|||",
                                           "S2|2026-09-14|||T|T|||",

@@ -31,18 +31,31 @@ bool TestWriter::OpenTable(bool) {
     return openTableCalls != failOpenAt;
 }
 
+void TestWriter::FilterAttendance(int startDate, int endDate) {
+    filterStart = startDate;
+    filterEnd = endDate;
+}
+
 bool TestWriter::GetFirstRecord() {
-    position = 0;
-    if (position == failReadAt)
-        throw XException("lost connection");
-    return position < static_cast<int>(rows.size());
+    position = -1;
+    return GetNextRecord();
 }
 
 bool TestWriter::GetNextRecord() {
-    ++position;
-    if (position == failReadAt)
-        throw XException("lost connection");
-    return position < static_cast<int>(rows.size());
+    for (;;) {
+        ++position;
+        if (position == failReadAt)
+            throw XException("lost connection");
+        if (position >= static_cast<int>(rows.size()))
+            return false;
+        if (filterStart <= 0 && filterEnd <= 0)
+            return true;
+        int date = -1;
+        const std::vector<std::string>& row = rows[static_cast<size_t>(position)];
+        if (row.size() > 1 && parseDate("mm/dd/yyyy", row[1].c_str(), date) &&
+            (filterStart <= 0 || date >= filterStart) && (filterEnd <= 0 || date <= filterEnd))
+            return true;
+    }
 }
 
 std::vector<QString> TestWriter::Messages(int level) const {

@@ -48,8 +48,12 @@ public:
     void ClearQuery() override {}
     XString BuildQuery() override { return query; }
     XString DataFolder() override { return dataFolder; }
-    void FilterAttendance(int, int) override {}
-    void ResetAttendanceFilter() override {}
+    //! Keeps only the records whose second field, a mm/dd/yyyy date, lies
+    //! within [startDate, endDate] (0 or -1: open), as the attendance query does.
+    void FilterAttendance(int startDate, int endDate) override;
+    void ResetAttendanceFilter() override { FilterAttendance(-1, -1); }
+    int filterStart = -1;
+    int filterEnd = -1;
     void ExportCachedAttendance() override {}
 
     //! Every writeLog line, in order.
