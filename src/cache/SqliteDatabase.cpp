@@ -56,6 +56,12 @@ void Database::Open(const char* path, const DatabaseKey& newKey) {
     if (handle)
         return;
 
+    // Before the library's first use: no count of its memory, which would take
+    // a global lock at every allocation. Refused, harmlessly, once the library
+    // has been initialised.
+    static const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memoryStatisticsOff;
+
     sqlite3* opened = nullptr;
     const int result = sqlite3_open_v2(fileName.c_str(), &opened, openFlags, nullptr);
     if (result != SQLITE_OK) {
