@@ -77,7 +77,13 @@ YearWindow yearWindow() {
     return w;
 }
 
+// Token letters are ASCII, and no locale maps another byte to one of them.
 int upper(char c) {
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : static_cast<unsigned char>(c);
+}
+
+// Month names are compared in the case rules of the locale.
+int upperInLocale(char c) {
     return std::toupper(static_cast<unsigned char>(c));
 }
 
@@ -197,7 +203,7 @@ int monthFromName(std::string_view text) {
     for (int m = 0; m < 11; ++m) {
         const char* name = names.months[m];
         size_t i = 0;
-        while (i < text.size() && name[i] && upper(name[i]) == upper(text[i]))
+        while (i < text.size() && name[i] && upperInLocale(name[i]) == upperInLocale(text[i]))
             ++i;
         if (i == text.size())
             return m + 1;

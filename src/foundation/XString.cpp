@@ -306,9 +306,15 @@ int XString::indexOf(const char* text, int from) const {
 void XString::removeChars(const char* set) {
     if (!set || !*set || length_ == 0)
         return;
+    // A NUL byte inside the text goes too: strchr finds every set's terminator.
+    bool removed[256] = {true};
+    for (const char* p = set; *p; ++p)
+        removed[static_cast<unsigned char>(*p)] = true;
     int out = 0;
-    for (int i = 0; i < length_; ++i)
-        if (!std::strchr(set, buffer_[i]))
+    while (out < length_ && !removed[byteAt(buffer_, out)])
+        ++out;
+    for (int i = out; i < length_; ++i)
+        if (!removed[byteAt(buffer_, i)])
             buffer_[out++] = buffer_[i];
     length_ = out;
     buffer_[length_] = '\0';

@@ -7,8 +7,9 @@
 
 namespace {
 
+// Token letters and AM/PM are ASCII, and no locale maps another byte to one.
 int upper(char c) {
-    return std::toupper(static_cast<unsigned char>(c));
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : static_cast<unsigned char>(c);
 }
 
 bool holdsAmPmToken(const char* format) {

@@ -100,6 +100,10 @@ TEST(XString, inPlaceEditing) {
          ""},
         {"removeAll keeps unrelated text", "xabyabz", [](XString& s) { s.removeAll("ab"); }, "xyz"},
         {"removeChars", "a-b_c-", [](XString& s) { s.removeChars("-_"); }, "abc"},
+        {"removeChars of 8-bit bytes", "\xe9\tx\xe9", [](XString& s) { s.removeChars("\xe9"); },
+         "\tx"},
+        {"removeChars with nothing to remove", "abc", [](XString& s) { s.removeChars("\t"); },
+         "abc"},
         {"removeCharRange drops control bytes",
          "a\tb\x01"
          "c\x1f",
@@ -119,6 +123,12 @@ TEST(XString, inPlaceEditing) {
         EXPECT_STREQ(s.c_str(), c.expected);
         EXPECT_EQ(s.length(), static_cast<int>(std::string(c.expected).size()));
     }
+}
+
+TEST(XString, removeCharsAlsoDropsNulBytes) {
+    XString text("a\0b\tc", 5);
+    text.removeChars("\t");
+    EXPECT_EQ(std::string(text.c_str(), text.length()), "abc");
 }
 
 TEST(XString, comparisons) {
