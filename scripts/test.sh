@@ -6,7 +6,10 @@
 #   4. an AddressSanitizer/UndefinedBehaviorSanitizer build running the unit tests
 #      (QVX_SKIP_SANITIZER=1 skips it for a quick local run)
 #   5. start a throwaway MariaDB server, load the small sample school and run
-#      the integration tests against it; the server is stopped afterwards
+#      the integration tests against it
+#   6. output identity on the small school: the program of the pinned baseline
+#      revision and this build write byte-identical files (bench/compare-output.sh);
+#      the server is stopped afterwards
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -65,6 +68,20 @@ if [ -x "$root/scripts/load-school.sh" ]; then
   "$root/scripts/load-school.sh" small
 fi
 ctest --test-dir "$root/build" -L integration --output-on-failure || status=1
+
+# The baseline is the revision the speed work started from: every later
+# program must write the same files. Its program is built once into
+# build/baseline-<commit> (about as long as building quorvex-bridge, less
+# with ccache); the three runs of each side on the small school take seconds.
+echo "== output identity against the baseline revision (small school)"
+baseline_revision=7b20350
+if git -C "$root" rev-parse --verify --quiet "$baseline_revision^{commit}" >/dev/null; then
+  "$root/bench/compare-output.sh" -p small "$baseline_revision" "$root/build/quorvex-bridge" ||
+    status=1
+else
+  echo "output identity FAILED: revision $baseline_revision is not in this clone (fetch the full history)"
+  status=1
+fi
 
 if [ $status -ne 0 ]; then
   echo "tests FAILED"

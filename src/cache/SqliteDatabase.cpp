@@ -12,9 +12,15 @@ namespace sqlite {
 
 namespace {
 
-// Read-write, and create the file when it is missing.
-constexpr std::int32_t ReadWriteCreate = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+// Read-write, and create the file when it is missing. A connection is used by
+// one thread only, so SQLite's own locking of it is dropped.
+constexpr std::int32_t ReadWriteCreate =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 constexpr int BusyTimeoutMilliseconds = 30000;
+// Page cache of the connection (negative: in KiB). The cache file's pages are
+// read again at every window of a run, and the library's default of 2 MiB
+// holds only a part of a large school's cache.
+constexpr const char* PageCacheSize = "PRAGMA cache_size=-16384";
 
 } // namespace
 
@@ -50,6 +56,12 @@ void Database::Open(const char* path, const DatabaseKey& newKey) {
     if (handle)
         return;
 
+    // Before the library's first use: no count of its memory, which would take
+    // a global lock at every allocation. Refused, harmlessly, once the library
+    // has been initialised.
+    static const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memoryStatisticsOff;
+
     sqlite3* opened = nullptr;
     const int result = sqlite3_open_v2(fileName.c_str(), &opened, openFlags, nullptr);
     if (result != SQLITE_OK) {
@@ -62,6 +74,8 @@ void Database::Open(const char* path, const DatabaseKey& newKey) {
     handle = opened;
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, BusyTimeoutMilliseconds);
+    // Only a matter of speed: a refused size leaves the default in place.
+    sqlite3_exec(handle, PageCacheSize, nullptr, nullptr, nullptr);
 }
 
 void Database::Close() {

@@ -46,6 +46,7 @@ const std::string& Query::Sql() const {
 std::string Query::ExpandedSql() const {
     if (!imp->statement)
         return std::string();
+    imp->clearUnboundParameters();
     const SqliteText text(sqlite3_expanded_sql(imp->statement));
     return text ? std::string(text.get()) : std::string();
 }
@@ -56,6 +57,7 @@ void Query::BindText(int index, const char* text) {
     const int result = text ? sqlite3_bind_text(imp->statement, index, text, -1, SQLITE_TRANSIENT)
                             : sqlite3_bind_null(imp->statement, index);
     Check(result == SQLITE_OK, result, imp->connection(), "failed", "sqlite::Query::BindText");
+    imp->markBound(index);
 }
 
 void Query::BindInt(int index, long long value) {
@@ -63,6 +65,7 @@ void Query::BindInt(int index, long long value) {
           "sqlite::Query::BindInt");
     const int result = sqlite3_bind_int64(imp->statement, index, value);
     Check(result == SQLITE_OK, result, imp->connection(), "failed", "sqlite::Query::BindInt");
+    imp->markBound(index);
 }
 
 void Query::BindNull(int index) {
@@ -70,11 +73,13 @@ void Query::BindNull(int index) {
           "sqlite::Query::BindNull");
     const int result = sqlite3_bind_null(imp->statement, index);
     Check(result == SQLITE_OK, result, imp->connection(), "failed", "sqlite::Query::BindNull");
+    imp->markBound(index);
 }
 
 bool Query::Step() {
     Check(imp->statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
           "sqlite::Query::Step");
+    imp->clearUnboundParameters();
     const int result = sqlite3_step(imp->statement);
     if (result == SQLITE_ROW || result == SQLITE_DONE) {
         imp->stepFailed = false;
@@ -105,7 +110,10 @@ void Query::Reset() {
     // sqlite3_reset returns the failure of the last step again, which Step has
     // raised already; the rewind itself cannot fail.
     sqlite3_reset(imp->statement);
-    sqlite3_clear_bindings(imp->statement);
+    // Parameters are cleared at the next step, and only those the caller has
+    // not bound again by then: clearing all of them here would release every
+    // value just before it is replaced.
+    imp->forgetBindings();
     imp->stepFailed = false;
 }
 

@@ -58,7 +58,37 @@ bool QueryImp::prepare() {
     const int result = sqlite3_prepare_v2(connection(), tail, -1, &statement, &rest);
     Check(result == SQLITE_OK, result, connection(), "failed", "sqlite::QueryImp::prepare");
     tail = rest;
+    // A new statement starts with every parameter NULL.
+    bound.assign(statement ? size_t(sqlite3_bind_parameter_count(statement)) + 1 : 0, false);
+    boundCount = 0;
+    bindingsPending = false;
     return statement != nullptr;
+}
+
+void QueryImp::markBound(int index) {
+    if (index > 0 && size_t(index) < bound.size() && !bound[index]) {
+        bound[index] = true;
+        ++boundCount;
+    }
+}
+
+void QueryImp::forgetBindings() {
+    if (boundCount > 0)
+        bound.assign(bound.size(), false);
+    boundCount = 0;
+    bindingsPending = true;
+}
+
+void QueryImp::clearUnboundParameters() {
+    if (!bindingsPending)
+        return;
+    bindingsPending = false;
+    const int parameters = static_cast<int>(bound.size()) - 1;
+    if (boundCount == parameters)
+        return;
+    for (int index = 1; index <= parameters; ++index)
+        if (!bound[index])
+            sqlite3_bind_null(statement, index);
 }
 
 int QueryImp::find_column(const char* name) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,6 +50,20 @@ public:
     //! Set when a step of the current statement failed and was raised; SQLite
     //! repeats that failure on finalize and reset, where it is not raised again.
     bool stepFailed = false;
+
+    //! Records that parameter index received a value since the last reset.
+    void markBound(int index);
+    //! Forgets the values bound since the last reset: the parameters not bound
+    //! again before the next step are set to NULL then.
+    void forgetBindings();
+    //! Sets the parameters not bound since the last reset to NULL. Rebinding
+    //! every parameter, as callers usually do, makes this free.
+    void clearUnboundParameters();
+
+    //! Per parameter (index 1 up), whether it was bound since the last reset.
+    std::vector<bool> bound;
+    int boundCount = 0;
+    bool bindingsPending = false;
 };
 
 } // namespace sqlite

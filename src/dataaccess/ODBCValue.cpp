@@ -3,9 +3,12 @@
 
 #include "ODBCDatabaseType.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -24,21 +27,29 @@ double DecimalToDouble(const AdoDecimal& d) {
     return d.sign & ADO_DECIMAL_NEG ? -value : value;
 }
 
-// Text with at most 4 decimals: trailing zeros, then a trailing point go.
-XString TrimDecimals(XString text) {
-    if (text.indexOf('.') >= 0) {
-        text.trimRight("0");
-        text.trimRight(".");
+// Cuts the number text [text, end) to at most its 4 decimals: trailing zeros,
+// then a trailing point go, and "-0" becomes "0".
+XString TrimDecimals(const char* text, const char* end) {
+    if (std::memchr(text, '.', size_t(end - text))) {
+        while (end > text && end[-1] == '0')
+            --end;
+        if (end > text && end[-1] == '.')
+            --end;
     }
-    if (text.equals("-0"))
-        text = "0";
-    return text;
+    const int length = static_cast<int>(end - text);
+    if (length == 2 && text[0] == '-' && text[1] == '0')
+        return XString("0");
+    return XString(text, length);
 }
 
 XString FloatText(double value) {
     if (!std::isfinite(value))
         return XString();
-    return TrimDecimals(XString::format("%.4f", value));
+    // "%.4f": a finite double needs at most 309 digits before the point.
+    char text[330];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    return TrimDecimals(text, written.ptr);
 }
 
 // The exact text of a DECIMAL rounded (half away from zero) to 4 decimals.
@@ -58,15 +69,16 @@ XString DecimalText(const AdoDecimal& d) {
         digits[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
         m /= 10;
     } while (m != 0 || n <= scale);
-    XString text;
+    char text[56];
+    char* end = text;
     if ((d.sign & ADO_DECIMAL_NEG) != 0)
-        text += '-';
+        *end++ = '-';
     for (int i = n - 1; i >= 0; --i) {
-        text += digits[i];
+        *end++ = digits[i];
         if (i == scale && scale > 0)
-            text += '.';
+            *end++ = '.';
     }
-    return TrimDecimals(text);
+    return TrimDecimals(text, end);
 }
 
 // Oracle (ODBC) reports integer columns as DECIMAL: a negative whole value is
@@ -101,10 +113,17 @@ long long TruncateToInt64(double value) {
 bool NumericText(const AdoVariant& v, XString& text) {
     text = XString::fromWide(v.bstrVal);
     text.trim();
-    XString digits = text;
-    if (digits.length() > 0 && (digits[0] == '-' || digits[0] == '+'))
-        digits = digits.mid(1);
-    return !digits.isEmpty() && digits.isNumber() && !digits.equals(".");
+    int at = text.length() > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const int digitsAt = at;
+    int points = 0;
+    for (; at < text.length(); ++at) {
+        if (text[at] == '.')
+            ++points;
+        else if (!std::isdigit(static_cast<unsigned char>(text[at])))
+            return false;
+    }
+    const int length = text.length() - digitsAt;
+    return length > 0 && points <= 1 && !(length == 1 && points == 1);
 }
 
 } // namespace
@@ -123,8 +142,12 @@ XString ODBCValue::TranslateText(const AdoVariant& v, int databaseType, bool* gu
         return XString(static_cast<int>(v.uiVal));
     case VT_UI4:
         return XString(static_cast<long long>(v.ulVal));
-    case VT_UI8:
-        return XString::format("%llu", static_cast<unsigned long long>(v.ullVal));
+    case VT_UI8: {
+        char text[24];
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text, static_cast<unsigned long long>(v.ullVal));
+        return XString(text, static_cast<int>(written.ptr - text));
+    }
     case VT_I8:
         return XString(static_cast<long long>(v.llVal));
     case VT_R4:

@@ -13,7 +13,7 @@
 #include <locale.h>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace {
 
@@ -77,14 +77,38 @@ YearWindow yearWindow() {
     return w;
 }
 
+// Token letters are ASCII, and no locale maps another byte to one of them.
 int upper(char c) {
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : static_cast<unsigned char>(c);
+}
+
+// Month names are compared in the case rules of the locale.
+int upperInLocale(char c) {
     return std::toupper(static_cast<unsigned char>(c));
 }
 
+// value with at least width characters, zeros after any sign ("%0*d"); the
+// callers' widths are at most 3.
 void appendNumber(XString& out, int value, int width) {
     char text[16];
-    int n = std::snprintf(text, sizeof text, "%0*d", width, value);
-    out.append(text, n);
+    char* end = text;
+    unsigned magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+        *end++ = '-';
+        magnitude = 0u - magnitude;
+        --width;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    for (int pad = width - count; pad > 0; --pad)
+        *end++ = '0';
+    while (count > 0)
+        *end++ = digits[--count];
+    out.append(text, static_cast<int>(end - text));
 }
 
 void appendPrefix(XString& out, const char* name, int bytes) {
@@ -92,21 +116,25 @@ void appendPrefix(XString& out, const char* name, int bytes) {
     out.append(name, n < bytes ? n : bytes);
 }
 
-// A format token: a run of letters (a run of three or more M is a token of
-// its own), or a run of digits.
-std::vector<std::string> formatTokens(const char* format) {
-    std::vector<std::string> tokens;
-    auto isM = [](const char* p) { return upper(*p) == 'M'; };
-    auto startsMonthName = [&](const char* p) { return isM(p) && isM(p + 1) && isM(p + 2); };
-    for (const char* p = format; *p;) {
+// One token of a format or of a text: [start, start + length).
+struct Token {
+    const char* start = nullptr;
+    size_t length = 0;
+};
+
+// The next format token at or after p, advancing p past it: a run of letters
+// (a run of three or more M is a token of its own), or a run of digits. False
+// at the end of the format.
+bool nextFormatToken(const char*& p, Token& token) {
+    auto isM = [](const char* at) { return upper(*at) == 'M'; };
+    auto startsMonthName = [&](const char* at) { return isM(at) && isM(at + 1) && isM(at + 2); };
+    while (*p) {
         const unsigned char c = static_cast<unsigned char>(*p);
+        const char* start = p;
         if (std::isdigit(c)) {
-            const char* start = p;
             while (std::isdigit(static_cast<unsigned char>(*p)))
                 ++p;
-            tokens.emplace_back(start, p);
         } else if (std::isalpha(c)) {
-            const char* start = p;
             if (startsMonthName(p)) {
                 while (isM(p))
                     ++p;
@@ -115,43 +143,46 @@ std::vector<std::string> formatTokens(const char* format) {
                 while (std::isalpha(static_cast<unsigned char>(*p)) && !startsMonthName(p))
                     ++p;
             }
-            tokens.emplace_back(start, p);
         } else {
             ++p;
+            continue;
         }
+        token = {start, size_t(p - start)};
+        return true;
     }
-    return tokens;
+    return false;
 }
 
-// A text token: a run of letters (any byte above 127 counts as a letter, so
-// accented month names stay whole) or a run of digits.
-std::vector<std::string> textTokens(const char* text) {
-    std::vector<std::string> tokens;
+// The next text token at or after p, advancing p past it: a run of letters
+// (any byte above 127 counts as a letter, so accented month names stay whole)
+// or a run of digits. False at the end of the text.
+bool nextTextToken(const char*& p, Token& token) {
     auto isLetter = [](char ch) {
         const unsigned char c = static_cast<unsigned char>(ch);
         return std::isalpha(c) || c >= 0x80;
     };
-    for (const char* p = text; *p;) {
+    while (*p) {
         const char* start = p;
         if (std::isdigit(static_cast<unsigned char>(*p))) {
             while (std::isdigit(static_cast<unsigned char>(*p)))
                 ++p;
-            tokens.emplace_back(start, p);
         } else if (isLetter(*p)) {
             while (isLetter(*p))
                 ++p;
-            tokens.emplace_back(start, p);
         } else {
             ++p;
+            continue;
         }
+        token = {start, size_t(p - start)};
+        return true;
     }
-    return tokens;
+    return false;
 }
 
 // The digits of text at [offset, offset + width) as a number, -1 unless they
 // are all there and all digits. A field that is the whole format token also
 // accepts fewer digits ("7/4/2011" against "MM/DD/YYYY").
-int digitsAt(const std::string& text, size_t offset, size_t width, bool wholeToken) {
+int digitsAt(std::string_view text, size_t offset, size_t width, bool wholeToken) {
     if (wholeToken && offset == 0 && !text.empty() && text.size() < width)
         width = text.size();
     if (text.size() < offset + width)
@@ -165,14 +196,14 @@ int digitsAt(const std::string& text, size_t offset, size_t width, bool wholeTok
     return value;
 }
 
-int monthFromName(const std::string& text) {
+int monthFromName(std::string_view text) {
     if (text.empty())
         return -1;
     const LocaleNames& names = localeNames();
     for (int m = 0; m < 11; ++m) {
         const char* name = names.months[m];
         size_t i = 0;
-        while (i < text.size() && name[i] && upper(name[i]) == upper(text[i]))
+        while (i < text.size() && name[i] && upperInLocale(name[i]) == upperInLocale(text[i]))
             ++i;
         if (i == text.size())
             return m + 1;
@@ -331,14 +362,16 @@ bool parseDate(const char* format, const char* text, int& date) {
     date = -1;
     if (!format || !text)
         return false;
-    const std::vector<std::string> formatParts = formatTokens(format);
-    const std::vector<std::string> textParts = textTokens(text);
     int year = -1, month = -1, day = -1;
-    for (size_t i = 0; i < formatParts.size() && i < textParts.size(); ++i) {
-        std::string field = formatParts[i];
+    const char* formatAt = format;
+    const char* textAt = text;
+    Token formatPart, textPart;
+    std::string field;
+    while (nextFormatToken(formatAt, formatPart) && nextTextToken(textAt, textPart)) {
+        field.assign(formatPart.start, formatPart.length);
         for (char& c : field)
             c = static_cast<char>(upper(c));
-        const std::string& value = textParts[i];
+        const std::string_view value(textPart.start, textPart.length);
         size_t at;
         if ((at = field.find("YYYY")) != std::string::npos) {
             int v = digitsAt(value, at, 4, false);

@@ -5,6 +5,7 @@
 #include "XException.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -54,21 +55,27 @@ XString::XString(char c) : buffer_(emptyBuffer) {
 
 XString::XString(int value) : buffer_(emptyBuffer) {
     char text[16];
-    assign(text, std::snprintf(text, sizeof text, "%d", value));
+    assign(text, static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
 XString::XString(long long value) : buffer_(emptyBuffer) {
-    char text[32];
-    assign(text, std::snprintf(text, sizeof text, "%lld", value));
+    char text[24];
+    assign(text, static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
 XString::XString(double value, int decimals) : buffer_(emptyBuffer) {
+    // printf takes a negative precision as none given, which means 6.
+    if (decimals < 0)
+        decimals = 6;
+    // Fixed notation as printf writes it: enough room for any double with a
+    // few hundred decimals; longer requests take the slow path.
     char text[400];
-    int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (n >= static_cast<int>(sizeof text))
-        *this = format("%.*f", decimals, value);
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (written.ec == std::errc())
+        assign(text, static_cast<int>(written.ptr - text));
     else
-        assign(text, n);
+        *this = format("%.*f", decimals, value);
 }
 
 XString::~XString() {
@@ -299,9 +306,15 @@ int XString::indexOf(const char* text, int from) const {
 void XString::removeChars(const char* set) {
     if (!set || !*set || length_ == 0)
         return;
+    // A NUL byte inside the text goes too: strchr finds every set's terminator.
+    bool removed[256] = {true};
+    for (const char* p = set; *p; ++p)
+        removed[static_cast<unsigned char>(*p)] = true;
     int out = 0;
-    for (int i = 0; i < length_; ++i)
-        if (!std::strchr(set, buffer_[i]))
+    while (out < length_ && !removed[byteAt(buffer_, out)])
+        ++out;
+    for (int i = out; i < length_; ++i)
+        if (!removed[byteAt(buffer_, i)])
             buffer_[out++] = buffer_[i];
     length_ = out;
     buffer_[length_] = '\0';
@@ -413,9 +426,22 @@ XString XString::fromWide(const char16_t* text, int count, int codePage) {
         while (text[count])
             ++count;
     }
-    std::string bytes =
-        XCodePage::utf16ToCodePage(text, count, XCodePage::iconvName(codePage).c_str());
-    return XString(bytes.data(), static_cast<int>(bytes.size()));
+    // Plain ASCII is the same in every code page: copied straight into the
+    // result without a trip through iconv or an intermediate string.
+    XString result;
+    if (count > 0) {
+        result.resize(count);
+        for (int i = 0; i < count; ++i) {
+            if (text[i] >= 0x80) {
+                std::string bytes =
+                    XCodePage::utf16ToCodePage(text, count, XCodePage::iconvName(codePage).c_str());
+                result.assign(bytes.data(), static_cast<int>(bytes.size()));
+                return result;
+            }
+            result.buffer_[i] = static_cast<char>(text[i]);
+        }
+    }
+    return result;
 }
 
 XString XString::fromWide(const std::u16string& text, int codePage) {
@@ -427,6 +453,11 @@ XString XString::fromUtf8(const char* text, int length) {
         return XString();
     if (length < 0)
         length = lengthOf(text);
+    bool ascii = true;
+    for (int i = 0; i < length && ascii; ++i)
+        ascii = byteAt(text, i) < 0x80;
+    if (ascii)
+        return XString(text, length);
     std::string bytes = XCodePage::utf8ToAnsi(text, length);
     return XString(bytes.data(), static_cast<int>(bytes.size()));
 }

@@ -3,13 +3,13 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
+// Token letters and AM/PM are ASCII, and no locale maps another byte to one.
 int upper(char c) {
-    return std::toupper(static_cast<unsigned char>(c));
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : static_cast<unsigned char>(c);
 }
 
 bool holdsAmPmToken(const char* format) {
@@ -19,10 +19,28 @@ bool holdsAmPmToken(const char* format) {
     return false;
 }
 
+// value with at least width characters, zeros after any sign ("%0*d"); the
+// callers' widths are at most 3.
 void appendNumber(XString& out, int value, int width) {
     char text[16];
-    int n = std::snprintf(text, sizeof text, "%0*d", width, value);
-    out.append(text, n);
+    char* end = text;
+    unsigned magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+        *end++ = '-';
+        magnitude = 0u - magnitude;
+        --width;
+    }
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    for (int pad = width - count; pad > 0; --pad)
+        *end++ = '0';
+    while (count > 0)
+        *end++ = digits[--count];
+    out.append(text, static_cast<int>(end - text));
 }
 
 } // namespace

@@ -141,6 +141,16 @@ TEST_F(SqliteQuery, executeCountsChangesAndStaysUsableAfterAFailedRow) {
     EXPECT_EQ(update.Execute(), 0);
     EXPECT_NE(update.ExpandedSql().find("stdkey = NULL"), std::string::npos)
         << update.ExpandedSql();
+    // Also when only some are bound again: the first keeps no old value.
+    update.BindText(1, "S1");
+    update.BindText(2, "2026-09-01");
+    EXPECT_EQ(update.Execute(), 1);
+    update.BindText(2, "2026-09-01");
+    EXPECT_EQ(update.Execute(), 0);
+    update.BindText(2, "2026-09-01");
+    EXPECT_NE(update.ExpandedSql().find("stdkey = NULL AND attdate = '2026-09-01'"),
+              std::string::npos)
+        << update.ExpandedSql();
 }
 
 TEST_F(SqliteQuery, bindingAParameterThatDoesNotExistRaises) {

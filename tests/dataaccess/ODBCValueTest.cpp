@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -29,6 +30,8 @@ struct TextCase {
 
 TEST(ODBCValue, EveryValueKindAsTextIntDoubleAndBool) {
     const double july26 = 40750.0; // 2011-07-26 as an OLE date
+    // All 309 digits of the largest double ("%f" adds ".000000").
+    const std::string largestDouble = std::to_string(1.7976931348623157e308).substr(0, 309);
     const TextCase cases[] = {
         {"I2", AdoVariant::Int16(-300), "-300", -300, -300, true},
         {"I4", AdoVariant::Int32(-2000000000), "-2000000000", -2000000000, -2e9, true},
@@ -47,6 +50,11 @@ TEST(ODBCValue, EveryValueKindAsTextIntDoubleAndBool) {
         {"R8 negative truncates toward zero", AdoVariant::Double(-2.75), "-2.75", -2, -2.75, true},
         {"R8 tiny negative is zero", AdoVariant::Double(-0.00001), "0", 0, -0.00001, true},
         {"R8 beyond int", AdoVariant::Double(1e12), "1000000000000", 2147483647, 1e12, true},
+        {"R8 rounds its exact binary value", AdoVariant::Double(-0.00005), "-0.0001", 0, -0.00005,
+         true},
+        {"R8 largest", AdoVariant::Double(1.7976931348623157e308), largestDouble.c_str(),
+         2147483647, 1.7976931348623157e308, true},
+        {"R8 infinity has no text", AdoVariant::Double(HUGE_VAL), "", 2147483647, HUGE_VAL, true},
         {"R4", AdoVariant::Float(12.5f), "12.5", 12, 12.5, true},
         {"R4 zero", AdoVariant::Float(0.0f), "0", 0, 0, false},
         {"DECIMAL -12.50", AdoVariant::Decimal(Dec(1250, 2, true)), "-12.5", -12, -12.5, true},
@@ -63,6 +71,10 @@ TEST(ODBCValue, EveryValueKindAsTextIntDoubleAndBool) {
         {"BSTR zero", AdoVariant::TextUtf8("0"), "0", 0, 0, false},
         {"BSTR empty", AdoVariant::TextUtf8(""), "", 0, 0, false},
         {"BSTR not a number", AdoVariant::TextUtf8("12abc"), "12abc", 0, 0, true},
+        {"BSTR sign alone", AdoVariant::TextUtf8("+"), "+", 0, 0, true},
+        {"BSTR point alone", AdoVariant::TextUtf8("-."), "-.", 0, 0, true},
+        {"BSTR two points", AdoVariant::TextUtf8("1.2.3"), "1.2.3", 0, 0, true},
+        {"BSTR signed decimal", AdoVariant::TextUtf8("+.5"), "+.5", 0, 0.5, true},
         {"BSTR outside Windows-1252", AdoVariant::TextUtf8("\xe4\xb8\xad"), "?", 0, 0, true},
         {"BOOL true", AdoVariant::Bool(true), "True", 1, 1, true},
         {"BOOL false", AdoVariant::Bool(false), "False", 0, 0, false},

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 TEST(XString, constructionFromValues) {
@@ -15,6 +20,54 @@ TEST(XString, constructionFromValues) {
     EXPECT_STREQ(XString(2.345, 2).c_str(), "2.35");
     EXPECT_STREQ(XString(2.0, 0).c_str(), "2");
     EXPECT_EQ(XString("a\0b", 3).length(), 3);
+}
+
+TEST(XString, numbersAreWrittenAsPrintfWritesThem) {
+    struct Case {
+        const char* name;
+        XString text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"int zero", XString(0), "0"},
+        {"int max", XString(std::numeric_limits<int>::max()), "2147483647"},
+        {"int min", XString(std::numeric_limits<int>::min()), "-2147483648"},
+        {"int64 min", XString(std::numeric_limits<long long>::min()), "-9223372036854775808"},
+        {"int64 max", XString(std::numeric_limits<long long>::max()), "9223372036854775807"},
+        {"half rounds to even at 0 decimals", XString(2.5, 0), "2"},
+        {"odd half rounds up", XString(3.5, 0), "4"},
+        {"binary value below the half", XString(2.675, 2), "2.67"},
+        {"negative rounding to zero keeps its sign", XString(-0.001, 2), "-0.00"},
+        {"negative zero", XString(-0.0, 1), "-0.0"},
+        {"padding decimals", XString(-12.5, 4), "-12.5000"},
+        {"negative decimals mean 6", XString(1.25, -1), "1.250000"},
+        {"largest double", XString(std::numeric_limits<double>::max(), 0),
+         "17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955"
+         "86327668781715404589535143824642343213268894641827684675467035375169860499105765512820762"
+         "45490090389328944075868508455133942304583236903222948165808559332123348274797826204144723"
+         "168738177180919299881250404026184124858368"},
+        {"infinity", XString(-std::numeric_limits<double>::infinity(), 2), "-inf"},
+        {"not a number", XString(std::numeric_limits<double>::quiet_NaN(), 2), "nan"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.text.c_str(), c.expected) << c.name;
+
+    // Decimals beyond the room of the fast path, and values of every size
+    // against the C library's own formatting.
+    EXPECT_EQ(XString(0.1, 500).length(), 502);
+    EXPECT_EQ(XString(std::numeric_limits<double>::max(), 100),
+              XString::format("%.100f", std::numeric_limits<double>::max()));
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 20000; ++i) {
+        double value;
+        const std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        const int decimals = static_cast<int>(random() % 8);
+        if (!std::isfinite(value) || std::fabs(value) > 1e30)
+            value = static_cast<double>(static_cast<std::int64_t>(bits)) / 1e4;
+        ASSERT_EQ(XString(value, decimals), XString::format("%.*f", decimals, value))
+            << bits << " with " << decimals;
+    }
 }
 
 TEST(XString, piecesAndPositions) {
@@ -47,6 +100,10 @@ TEST(XString, inPlaceEditing) {
          ""},
         {"removeAll keeps unrelated text", "xabyabz", [](XString& s) { s.removeAll("ab"); }, "xyz"},
         {"removeChars", "a-b_c-", [](XString& s) { s.removeChars("-_"); }, "abc"},
+        {"removeChars of 8-bit bytes", "\xe9\tx\xe9", [](XString& s) { s.removeChars("\xe9"); },
+         "\tx"},
+        {"removeChars with nothing to remove", "abc", [](XString& s) { s.removeChars("\t"); },
+         "abc"},
         {"removeCharRange drops control bytes",
          "a\tb\x01"
          "c\x1f",
@@ -66,6 +123,12 @@ TEST(XString, inPlaceEditing) {
         EXPECT_STREQ(s.c_str(), c.expected);
         EXPECT_EQ(s.length(), static_cast<int>(std::string(c.expected).size()));
     }
+}
+
+TEST(XString, removeCharsAlsoDropsNulBytes) {
+    XString text("a\0b\tc", 5);
+    text.removeChars("\t");
+    EXPECT_EQ(std::string(text.c_str(), text.length()), "abc");
 }
 
 TEST(XString, comparisons) {
