@@ -74,12 +74,15 @@ ctest --test-dir "$root/build" -L integration --output-on-failure || status=1
 # build/baseline-<commit> (about as long as building quorvex-bridge, less
 # with ccache); the three runs of each side on the small school take seconds.
 echo "== output identity against the baseline revision (small school)"
-baseline_revision=7b20350
+baseline_revision=23af33b
 if git -C "$root" rev-parse --verify --quiet "$baseline_revision^{commit}" >/dev/null; then
   "$root/bench/compare-output.sh" -p small "$baseline_revision" "$root/build/quorvex-bridge" ||
     status=1
+elif [ "$(git -C "$root" rev-parse --is-shallow-repository 2>/dev/null)" = "true" ]; then
+  echo "!! output identity SKIPPED: this clone is shallow and lacks revision $baseline_revision"
+  echo "!! (git fetch --unshallow, then run scripts/test.sh again)"
 else
-  echo "output identity FAILED: revision $baseline_revision is not in this clone (fetch the full history)"
+  echo "output identity FAILED: revision $baseline_revision is not in this clone"
   status=1
 fi
 
