@@ -154,8 +154,8 @@ bool Digits(const char* p, int count, unsigned& value) {
 
 // Parses the driver's text of a time of day, "HH:MM:SS" with an optional
 // fraction, from p; false for any other form.
-bool ParseClock(const char* p, const char* end, unsigned& hour, unsigned& minute,
-                unsigned& second, unsigned long& nanos) {
+bool ParseClock(const char* p, const char* end, unsigned& hour, unsigned& minute, unsigned& second,
+                unsigned long& nanos) {
     if (end - p < 8 || p[2] != ':' || p[5] != ':' || !Digits(p, 2, hour) ||
         !Digits(p + 3, 2, minute) || !Digits(p + 6, 2, second))
         return false;
