@@ -150,6 +150,10 @@ void AdoRecordset::MoveNext() {
     }
     ++impl.streamIndex;
     impl.eof = !impl.FetchStreamed();
+    if (impl.eof && impl.lazy)
+        // Nothing more to read: the statement and the driver's copy of the
+        // result go, as they do once a static cursor has read every row.
+        impl.cursor.reset();
 }
 
 long AdoRecordset::RecordCount() const {
