@@ -1,8 +1,9 @@
 // AdoRowStore: the rows of a result, read from an ODBC statement and kept on
 // the client.
 //
-// Private to the database layer. A static recordset reads every row into one
-// store at open time; a forward-only one keeps only the current row. Values
+// Private to the database layer. A static recordset whose source does not
+// already hold the result reads every row into one store at open time; other
+// recordsets keep only the current row. Values
 // are held as compact cells, with text (UTF-16) and binary data in one shared
 // byte block, so reading a row costs no allocation per field once the block
 // has grown to the size of the rows.
