@@ -160,6 +160,8 @@ TEST_F(AdoRecordsetIntegration, EveryColumnTypeArrivesAsTheMappedVariant) {
         {"DATETIME", "'2011-07-26 13:05:09'", "DATE:40750.545243", false},
         {"DATETIME", "'1899-12-29 06:00:00'", "DATE:-1.250000", false},
         {"TIMESTAMP NULL", "'2011-07-26 13:05:09'", "DATE:40750.545243", false},
+        {"DATETIME(6)", "'2011-07-26 00:00:00.432000'", "DATE:40750.000005", false},
+        {"DATETIME", "'0001-01-01 00:00:00'", "DATE:-693593.000000", false},
         {"TIME", "'13:05:09'", "DATE:0.545243", false},
         {"YEAR", "2011", "UI2:2011", false},
         {"CHAR(5)", "'ab'", "BSTR:ab", false},

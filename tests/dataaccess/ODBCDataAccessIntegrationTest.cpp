@@ -133,8 +133,10 @@ TEST_F(ODBCDataAccessIntegration, ProbesTellAbsentFromFailed) {
     access.CloseQuery();
     const std::string lost = ExceptionText([&] { access.TableExists("Pupil"); });
     EXPECT_EQ(lost.rfind("The probe for table Pupil failed: ", 0), 0u) << lost;
-    // The driver names a dead connection in one of these ways.
-    EXPECT_TRUE(std::regex_search(lost, std::regex("Broken pipe|Lost connection|gone away")))
+    // The driver names a dead connection in one of these ways (the last when
+    // it found the connection dead while freeing the statement before).
+    EXPECT_TRUE(std::regex_search(
+        lost, std::regex("Broken pipe|Lost connection|gone away|Connection not open")))
         << lost;
     EXPECT_THROW(access.AddTable("", "NoSuchTable", "N", false), XException);
     EXPECT_THROW(access.FieldExists("Pupil", "Nickname"), XException);

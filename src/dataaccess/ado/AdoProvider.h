@@ -26,6 +26,9 @@ public:
     //! Returns false after the last row. Throws AdoComError (ADO_E_FAIL) when
     //! the row cannot be read, with the provider's Errors() filled.
     virtual bool Fetch(AdoRowStore& store) = 0;
+    //! The number of rows of the result when the source knows it before they
+    //! are read (a result its driver already holds); -1 when it does not.
+    virtual long RowCount() const { return -1; }
 };
 
 class AdoProvider {

@@ -14,11 +14,18 @@ struct AdoRecordset::Impl {
     AdoRowStore store;
     AdoCursorType type = adOpenForwardOnly;
     std::string sql;
-    std::size_t position = 0;    // static cursor: the current row of the store
-    std::size_t streamIndex = 0; // forward-only: records moved past since the run
+    std::size_t position = 0;    // static cursor held in the store: its current row
+    std::size_t streamIndex = 0; // streamed: records moved past since the run
     bool eof = true;
     bool bof = true;
+    // A static cursor whose source knew the number of rows: the rows are read
+    // one at a time like a forward-only cursor's, and count is that number.
+    bool lazy = false;
+    long count = 0;
     std::vector<std::size_t> chunkOffsets;
+
+    // Only the current row is in the store.
+    bool Streams() const { return type != adOpenStatic || lazy; }
 
     // Runs the statement; returns false when it produced no result set.
     bool Execute() {
@@ -65,11 +72,24 @@ void AdoRecordset::Open(const std::string& sql, AdoConnection& connection, AdoCu
     if (!impl->Execute())
         return;
     if (type == adOpenStatic) {
-        while (impl->Fetch()) {
+        // Where the source already holds the result and knows its size, the
+        // rows are not copied: the store keeps the current one, and a move
+        // back to the first runs the statement again. A count that the first
+        // row contradicts is not trusted.
+        const long known = impl->cursor->RowCount();
+        const bool any = impl->Fetch();
+        if (known >= 0 && (known > 0) == any) {
+            impl->lazy = true;
+            impl->count = known;
+            impl->streamIndex = 0;
+            impl->eof = impl->bof = !any;
+        } else {
+            while (any && impl->Fetch()) {
+            }
+            impl->cursor.reset();
+            impl->position = 0;
+            impl->eof = impl->bof = impl->store.RowCount() == 0;
         }
-        impl->cursor.reset();
-        impl->position = 0;
-        impl->eof = impl->bof = impl->store.RowCount() == 0;
     } else {
         impl->streamIndex = 0;
         impl->eof = impl->bof = !impl->FetchStreamed();
@@ -99,7 +119,7 @@ void AdoRecordset::MoveFirst() {
     CheckOpen();
     Impl& impl = *impl_;
     impl.ResetChunks();
-    if (impl.type == adOpenStatic) {
+    if (!impl.Streams()) {
         impl.position = 0;
         impl.eof = impl.store.RowCount() == 0;
         return;
@@ -110,6 +130,8 @@ void AdoRecordset::MoveFirst() {
         return;
     if (!impl.Execute())
         impl.store.ClearRows();
+    else if (impl.lazy && impl.cursor->RowCount() >= 0)
+        impl.count = impl.cursor->RowCount();
     impl.streamIndex = 0;
     impl.eof = impl.bof = !impl.FetchStreamed();
 }
@@ -121,19 +143,25 @@ void AdoRecordset::MoveNext() {
         throw AdoComError(ADO_E_NO_CURRENT_RECORD, "ADODB.Recordset",
                           AdoComError::MessageFor(ADO_E_NO_CURRENT_RECORD));
     impl.ResetChunks();
-    if (impl.type == adOpenStatic) {
+    if (!impl.Streams()) {
         ++impl.position;
         impl.eof = impl.position >= impl.store.RowCount();
         return;
     }
     ++impl.streamIndex;
     impl.eof = !impl.FetchStreamed();
+    if (impl.eof && impl.lazy)
+        // Nothing more to read: the statement and the driver's copy of the
+        // result go, as they do once a static cursor has read every row.
+        impl.cursor.reset();
 }
 
 long AdoRecordset::RecordCount() const {
     CheckOpen();
     if (impl_->type != adOpenStatic)
         return -1;
+    if (impl_->lazy)
+        return impl_->count;
     return static_cast<long>(impl_->store.RowCount());
 }
 
@@ -161,7 +189,7 @@ std::size_t AdoRecordset::CurrentRow() const {
     if (impl_->eof || impl_->bof)
         throw AdoComError(ADO_E_NO_CURRENT_RECORD, "ADODB.Field",
                           AdoComError::MessageFor(ADO_E_NO_CURRENT_RECORD));
-    return impl_->type == adOpenStatic ? impl_->position : 0;
+    return impl_->Streams() ? 0 : impl_->position;
 }
 
 // AdoField reads through the recordset's store.

@@ -1,9 +1,12 @@
 // AdoRecordset: the result of one SQL statement, walked record by record.
 //
 // Opened on an AdoConnection with SQL text and a cursor type. A static cursor
-// reads every row into client memory when it opens, so RecordCount is exact
-// and MoveFirst works after the records were walked; a forward-only cursor
-// streams the rows and reports a RecordCount of -1. Records are read
+// has an exact RecordCount and MoveFirst works after the records were walked:
+// when the source already holds the result and knows its number of rows (the
+// MariaDB and MySQL drivers), the rows are read one at a time from it and
+// MoveFirst past the first record runs the statement again; otherwise every
+// row is read into client memory when it opens. A forward-only cursor streams
+// the rows and reports a RecordCount of -1. Records are read
 // read-only. The recordset is positioned on the first record after Open; an
 // empty result has IsEOF and IsBOF both true.
 #pragma once

@@ -5,6 +5,7 @@
 #include "AdoText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -140,6 +141,40 @@ bool ParseDecimal(const char* text, AdoDecimal& out) {
     return true;
 }
 
+// Reads count digits at p as a number; false when one is not a digit.
+bool Digits(const char* p, int count, unsigned& value) {
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(p[i] - '0');
+    }
+    return true;
+}
+
+// Parses the driver's text of a time of day, "HH:MM:SS" with an optional
+// fraction, from p; false for any other form.
+bool ParseClock(const char* p, const char* end, unsigned& hour, unsigned& minute, unsigned& second,
+                unsigned long& nanos) {
+    if (end - p < 8 || p[2] != ':' || p[5] != ':' || !Digits(p, 2, hour) ||
+        !Digits(p + 3, 2, minute) || !Digits(p + 6, 2, second))
+        return false;
+    p += 8;
+    nanos = 0;
+    if (p == end)
+        return hour < 24 && minute < 60 && second < 60;
+    if (*p != '.' || end - p < 2 || end - p > 10)
+        return false;
+    unsigned long scale = 1000000000;
+    for (++p; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        scale /= 10;
+        nanos += static_cast<unsigned long>(*p - '0') * scale;
+    }
+    return hour < 24 && minute < 60 && second < 60;
+}
+
 std::size_t FixedSize(std::uint16_t vt) {
     switch (vt) {
     case VT_I2:
@@ -234,9 +269,15 @@ void AdoRowStore::BindText(const OdbcHandle& statement, const std::vector<SQLULE
     std::size_t total = 0;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         const AdoColumn& column = columns_[c];
-        if (column.vt != VT_BSTR || (column.attributes & adFldLong) || sizes[c] == 0)
+        std::size_t size = 0;
+        if (column.vt == VT_BSTR && !(column.attributes & adFldLong) && sizes[c] != 0)
+            size = std::min<std::size_t>(sizes[c], kMaxBound / 4) * 4 + 1;
+        else if (BindsAsText(column.vt))
+            // Integers, decimals and dates arrive as their text, which the
+            // fetch fills; they are converted from it (see ReadBoundNumber).
+            size = column.vt == VT_DECIMAL ? 128 : 64;
+        if (size == 0)
             continue;
-        const std::size_t size = std::min<std::size_t>(sizes[c], kMaxBound / 4) * 4 + 1;
         bound_[c] = {total, size};
         // Keeps every buffer on an 8-byte boundary.
         total += (size + 7) & ~std::size_t{7};
@@ -448,6 +489,87 @@ bool AdoRowStore::ReadBoundText(const OdbcHandle& statement, std::size_t column,
     return true;
 }
 
+bool AdoRowStore::BindsAsText(std::uint16_t vt) {
+    switch (vt) {
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_DECIMAL:
+    case VT_DATE:
+        return true;
+    default:
+        // Floating-point values keep the driver's own conversion, which the
+        // text would have to repeat to the last bit.
+        return false;
+    }
+}
+
+bool AdoRowStore::ReadBoundNumber(std::size_t column, Cell& cell) {
+    const SQLLEN indicator = boundIndicators_[column];
+    if (indicator == SQL_NULL_DATA) {
+        cell.vt = VT_NULL;
+        return true;
+    }
+    const Bound& bound = bound_[column];
+    if (indicator < 0 || static_cast<std::size_t>(indicator) >= bound.size)
+        return false;
+    const char* text = reinterpret_cast<const char*>(boundBytes_.data() + bound.offset);
+    const char* end = text + indicator;
+    const AdoColumn& info = columns_[column];
+    switch (info.vt) {
+    case VT_UI8: {
+        const auto [at, ec] = std::from_chars(text, end, cell.u);
+        return ec == std::errc() && at == end;
+    }
+    case VT_DECIMAL:
+        // The buffer holds the terminator the driver wrote after the text.
+        if (ParseDecimal(text, cell.dec))
+            return true;
+        cell.vt = VT_EMPTY;
+        cell.status = adFieldDataOverflow;
+        return true;
+    case VT_DATE: {
+        unsigned hour = 0;
+        unsigned minute = 0;
+        unsigned second = 0;
+        unsigned long nanos = 0;
+        if (info.timeOfDay) {
+            if (!ParseClock(text, end, hour, minute, second, nanos))
+                return false;
+            cell.d = OleDate(1899, 12, 30, hour, minute, second, 0);
+            return true;
+        }
+        unsigned year = 0;
+        unsigned month = 0;
+        unsigned day = 0;
+        if (end - text < 10 || text[4] != '-' || text[7] != '-' || !Digits(text, 4, year) ||
+            !Digits(text + 5, 2, month) || !Digits(text + 8, 2, day) || month > 12 || day > 31)
+            return false;
+        if (end - text > 10 &&
+            (text[10] != ' ' || !ParseClock(text + 11, end, hour, minute, second, nanos)))
+            return false;
+        if (month == 0 || day == 0) {
+            // A "zero" date such as 0000-00-00 has no OLE date.
+            cell.vt = VT_EMPTY;
+            cell.status = adFieldDataOverflow;
+            return true;
+        }
+        cell.d = OleDate(static_cast<int>(year), month, day, hour, minute, second, nanos);
+        return true;
+    }
+    default: {
+        // Kept as a 64-bit integer whatever the column's type, as when the
+        // value is read with SQLGetData.
+        const auto [at, ec] = std::from_chars(text, end, cell.i);
+        return ec == std::errc() && at == end;
+    }
+    }
+}
+
 void AdoRowStore::StoreUtf8(const std::uint8_t* utf8, std::size_t length, Cell& cell) {
     utf16_.clear();
     AdoText::AppendUtf8ToUtf16(std::string_view(reinterpret_cast<const char*>(utf8), length),
@@ -466,6 +588,9 @@ bool AdoRowStore::ReadCell(const OdbcHandle& statement, std::size_t column, Cell
     cell.vt = info.vt;
     cell.status = adFieldOK;
     cell.dec = AdoDecimal{};
+    if (info.vt != VT_BSTR && column < bound_.size() && bound_[column].size != 0 &&
+        ReadBoundNumber(column, cell))
+        return true;
     const auto number = static_cast<SQLUSMALLINT>(column + 1);
     SQLLEN indicator = 0;
     SQLRETURN rc = SQL_SUCCESS;

@@ -1,8 +1,9 @@
 // AdoRowStore: the rows of a result, read from an ODBC statement and kept on
 // the client.
 //
-// Private to the database layer. A static recordset reads every row into one
-// store at open time; a forward-only one keeps only the current row. Values
+// Private to the database layer. A static recordset whose source does not
+// already hold the result reads every row into one store at open time; other
+// recordsets keep only the current row. Values
 // are held as compact cells, with text (UTF-16) and binary data in one shared
 // byte block, so reading a row costs no allocation per field once the block
 // has grown to the size of the rows.
@@ -10,7 +11,8 @@
 // Text reaches the store as UTF-16. Where the driver's narrow text is exact
 // UTF-8 (see SetTextReading) it is fetched narrow and converted here, and text
 // columns of bounded size are bound to buffers that each fetch fills, so that
-// a row of many short strings costs no driver call per field.
+// a row of many short strings costs no driver call per field. Integer, decimal
+// and date columns are then bound as text too and converted from it.
 #pragma once
 
 #include "AdoVariant.h"
@@ -130,6 +132,12 @@ private:
     // Stores the value of a bound text column of the current row, or reads it
     // with ReadUtf8Text when it did not fit its buffer.
     bool ReadBoundText(const OdbcHandle& statement, std::size_t column, Cell& cell);
+    // True for the types bound as text when text columns are bound.
+    static bool BindsAsText(std::uint16_t vt);
+    // Converts the bound text of a number or date column of the current row
+    // into cell. False when the text is not of the expected form (or did not
+    // fit), so that the value is read with SQLGetData instead.
+    bool ReadBoundNumber(std::size_t column, Cell& cell);
     // Stores length bytes of UTF-8 text as the UTF-16 value of cell.
     void StoreUtf8(const std::uint8_t* utf8, std::size_t length, Cell& cell);
     // Binds the text columns of bounded size of statement (see SetTextReading).

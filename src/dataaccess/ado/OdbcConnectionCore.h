@@ -31,6 +31,9 @@ public:
     //! The driver's SQLGetData reads any column in any order, bound ones too,
     //! so that text columns may be bound (see AdoRowStore::SetTextReading).
     bool getDataAnyColumn = false;
+    //! The driver keeps the whole result of a statement on the client when it
+    //! runs, and SQLRowCount gives its number of rows (MariaDB and MySQL).
+    bool countsRows = false;
 
     //! Frees the statements still registered, then disconnects.
     void Disconnect();

@@ -55,21 +55,26 @@ bool GetsAnyColumn(OdbcConnectionCore& core) {
     return (extensions & needed) == needed;
 }
 
-// The MariaDB and MySQL drivers accept the read-only access mode and the query
-// time-out but act on neither; the session settings of the server do the same
-// job. Other drivers are left to honour the ODBC attributes themselves.
-void ApplyServerSettings(OdbcConnectionCore& core, bool readOnly, int commandTimeout) {
+// True for the MariaDB and MySQL servers.
+bool IsMySqlFamily(OdbcConnectionCore& core, bool& mariadb) {
     SQLWCHAR name[64] = {};
     SQLSMALLINT length = 0;
     if (!OdbcSucceeded(SQLGetInfoW(core.dbc.Get(), SQL_DBMS_NAME, name, sizeof name, &length)))
-        return;
+        return false;
     std::size_t count = 0;
     while (count < sizeof name / sizeof *name - 1 && name[count])
         ++count;
     const std::string dbms = OdbcUtf8(name, count);
-    const bool mariadb = dbms.find("MariaDB") != std::string::npos;
-    const bool mysql = dbms.find("MySQL") != std::string::npos;
-    if (!mariadb && !mysql)
+    mariadb = dbms.find("MariaDB") != std::string::npos;
+    return mariadb || dbms.find("MySQL") != std::string::npos;
+}
+
+// The MariaDB and MySQL drivers accept the read-only access mode and the query
+// time-out but act on neither; the session settings of the server do the same
+// job. Other drivers are left to honour the ODBC attributes themselves.
+void ApplyServerSettings(OdbcConnectionCore& core, bool readOnly, int commandTimeout) {
+    bool mariadb = false;
+    if (!IsMySqlFamily(core, mariadb))
         return;
     if (readOnly)
         RunQuietly(core, "SET SESSION TRANSACTION READ ONLY");
@@ -119,8 +124,13 @@ public:
             }
             return false;
         }
+        SQLLEN rows = -1;
+        if (core.countsRows && OdbcSucceeded(SQLRowCount(statement_.Get(), &rows)) && rows >= 0)
+            rowCount_ = static_cast<long>(rows);
         return true;
     }
+
+    long RowCount() const override { return rowCount_; }
 
     bool Fetch(AdoRowStore& store) override {
         OdbcConnectionCore& core = *core_;
@@ -144,6 +154,7 @@ private:
     std::shared_ptr<OdbcConnectionCore> core_;
     OdbcHandle statement_;
     bool registered_ = false;
+    long rowCount_ = -1;
 };
 
 } // namespace
@@ -208,6 +219,8 @@ void OdbcProvider::Open(const std::string& connectionString, const Options& opti
     // wide path.
     core.utf8Text = ReadsUtf8Text(core);
     core.getDataAnyColumn = GetsAnyColumn(core);
+    bool mariadb = false;
+    core.countsRows = IsMySqlFamily(core, mariadb);
     core.errors.clear();
 }
 
