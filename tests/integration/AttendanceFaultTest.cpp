@@ -115,6 +115,17 @@ protected:
         out.write(config.toLatin1());
     }
 
+    //! After a first run: later runs re-read the whole year, and one daily
+    //! row of each of the first count active students changes its code;
+    //! rows gets them as DailyRowsQuery gives them.
+    void ChangeDailyRows(int count, QStringList& rows) {
+        ASSERT_NO_FATAL_FAILURE(ReReadWholeYear());
+        rows = Sql(database, DailyRowsQuery(count));
+        ASSERT_EQ(rows.size(), count);
+        for (const QString& row : rows)
+            ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+    }
+
     //! The failure as the importer and the administrator see it: exit code
     //! 1, the status Failed, and an Error line holding every text of reasons.
     void ExpectFailed(const BridgeResult& result, const QStringList& reasons) {
@@ -280,11 +291,8 @@ TEST_F(AttendanceFault, ACacheThatCannotBeWrittenFailsTheRun) {
     BridgeResult result = RunAt("2027-01-05 10:00:00");
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
     NewUpdateFile(seen);
-    ReReadWholeYear();
-    const QStringList rows = Sql(database, DailyRowsQuery(3));
-    ASSERT_EQ(rows.size(), 3);
-    for (const QString& row : rows)
-        ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+    QStringList rows;
+    ASSERT_NO_FATAL_FAILURE(ChangeDailyRows(3, rows));
 
     ASSERT_EQ(::chmod(CacheFile().toUtf8().constData(), 0444), 0);
     result = RunAt("2027-01-06 10:00:00", prefix);
@@ -308,12 +316,9 @@ TEST_F(AttendanceFault, AFailedCacheWriteRollsBackAndFailsTheRun) {
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
     NewUpdateFile(seen);
 
-    ReReadWholeYear();
     // Two codes change; the cache refuses to store the second one.
-    const QStringList rows = Sql(database, DailyRowsQuery(2));
-    ASSERT_EQ(rows.size(), 2);
-    for (const QString& row : rows)
-        ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+    QStringList rows;
+    ASSERT_NO_FATAL_FAILURE(ChangeDailyRows(2, rows));
     const QString refused = rows[1].section('|', 0, 0);
     Cache(QString("CREATE TRIGGER refuse BEFORE UPDATE ON DAILY_ATT WHEN NEW.stdkey = '%1' AND "
                   "NEW.newcode <> '' AND NEW.newcode IS NOT OLD.oldcode BEGIN SELECT "
