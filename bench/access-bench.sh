@@ -15,37 +15,14 @@
 # QVX_BENCH_DB the database (default qvx_bench); QVX_BENCH_KEEP=1 reuses a
 # database loaded before.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
 runs=${1:-3}
 
-if [ -z "${QVX_DB_CLIENT:-}" ] && [ -n "${QVX_DB_DIR:-}" ] && [ -f "$QVX_DB_DIR/env" ]; then
-  # shellcheck disable=SC1091
-  . "$QVX_DB_DIR/env"
-fi
-if [ -z "${QVX_DB_CLIENT:-}" ] || [ -z "${ODBCINI:-}" ]; then
-  echo "access-bench: no database settings; start a server with scripts/mariadb.sh start DIR and source DIR/env" >&2
-  exit 2
-fi
-bridge=${QVX_BRIDGE:-$root/build/quorvex-bridge}
-if [ ! -x "$bridge" ]; then
-  echo "access-bench: $bridge is missing; build it first (scripts/build.sh)" >&2
-  exit 2
-fi
-db=${QVX_BENCH_DB:-qvx_bench}
-dsn=QvxBench_$db
+bench_setup access-bench
+bench_school large "${QVX_BENCH_DB:-qvx_bench}"
 password=bench-secret
-
-work=$(mktemp -d /tmp/qvx-access-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-if [ "${QVX_BENCH_KEEP:-0}" != "1" ]; then
-  "$root/scripts/load-school.sh" large "$db"
-fi
-if ! grep -q "^\[$dsn\]" "$ODBCINI"; then
-  printf '\n[%s]\nDriver=MariaDB Unicode\nSocket=%s\nDatabase=%s\n' \
-    "$dsn" "$QVX_DB_SOCKET" "$db" >>"$ODBCINI"
-fi
-"$root/scripts/make-access-school.sh" large "$work/school" "$password"
+"$bench_root/scripts/make-access-school.sh" large "$work/school" "$password"
 
 run_access() {
   "$bridge" run --path="$1" --masterfolder="$work/school" --pwd="$password" --school=12 \
@@ -58,7 +35,6 @@ run_mariadb() {
 succeeded() { grep -q $'\tSucceeded\tSucceeded' "$1/BridgeStatus.tmp" 2>/dev/null; }
 
 now() { date +%s.%N; }
-median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
 
 # One untimed run of each warms the page cache and the server.
 if ! { run_access "$work/warm-access" && succeeded "$work/warm-access"; }; then

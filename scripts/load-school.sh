@@ -20,18 +20,14 @@
 # source DIR/env first, or set QVX_DB_DIR to DIR. The generator is
 # build/qvx-school-gen, built when missing; QVX_SCHOOL_GEN names another one.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/school-lib.sh
+. "$(dirname "$0")/school-lib.sh"
 
 preset=${1:-}
-case "$preset" in
-  small) seed=20271 ;;
-  medium) seed=20272 ;;
-  large) seed=20273 ;;
-  *)
-    echo "usage: $0 small|medium|large [DATABASE]" >&2
-    exit 2
-    ;;
-esac
+if ! school_seed "$preset"; then
+  echo "usage: $0 small|medium|large [DATABASE]" >&2
+  exit 2
+fi
 
 if [ -z "${QVX_DB_CLIENT:-}" ] && [ -n "${QVX_DB_DIR:-}" ] && [ -f "$QVX_DB_DIR/env" ]; then
   # shellcheck disable=SC1091
@@ -48,19 +44,10 @@ if ! [[ "$database" =~ ^[A-Za-z0-9_]+$ ]]; then
   exit 2
 fi
 
-gen=${QVX_SCHOOL_GEN:-$root/build/qvx-school-gen}
-if [ ! -x "$gen" ]; then
-  echo "load-school: building the generator"
-  if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$root/build" >/dev/null
-  fi
-  cmake --build "$root/build" --target qvx-school-gen -j"$(nproc)" >/dev/null
-  gen=$root/build/qvx-school-gen
-fi
+school_generator load-school
 
 args=(--preset "$preset" --seed "$seed")
-if [ -n "${QVX_SCHOOL_YEAR:-}" ]; then args+=(--year "$QVX_SCHOOL_YEAR"); fi
-if [ -n "${QVX_SCHOOL_TODAY:-}" ]; then args+=(--today "$QVX_SCHOOL_TODAY"); fi
+school_args_add_dates
 if [ -n "${QVX_SCHOOL_STUDENTS:-}" ]; then args+=(--students "$QVX_SCHOOL_STUDENTS"); fi
 
 # shellcheck disable=SC2086 # QVX_DB_CLIENT is a command line

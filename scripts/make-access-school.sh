@@ -11,35 +11,21 @@
 # reaches up to. The generator is build/qvx-school-gen, built when missing;
 # QVX_SCHOOL_GEN names another one.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/school-lib.sh
+. "$(dirname "$0")/school-lib.sh"
 
 preset=${1:-}
 folder=${2:-}
 password=${3:-}
-case "$preset" in
-  small) seed=20271 ;;
-  medium) seed=20272 ;;
-  large) seed=20273 ;;
-  *) preset="" ;;
-esac
-if [ -z "$preset" ] || [ -z "$folder" ]; then
+if ! school_seed "$preset" || [ -z "$folder" ]; then
   echo "usage: $0 small|medium|large FOLDER [PASSWORD]" >&2
   exit 2
 fi
 
-gen=${QVX_SCHOOL_GEN:-$root/build/qvx-school-gen}
-if [ ! -x "$gen" ]; then
-  echo "make-access-school: building the generator"
-  if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$root/build" >/dev/null
-  fi
-  cmake --build "$root/build" --target qvx-school-gen -j"$(nproc)" >/dev/null
-  gen=$root/build/qvx-school-gen
-fi
+school_generator make-access-school
 
 args=(--preset "$preset" --seed "$seed" --format access --output "$folder")
-if [ -n "${QVX_SCHOOL_YEAR:-}" ]; then args+=(--year "$QVX_SCHOOL_YEAR"); fi
-if [ -n "${QVX_SCHOOL_TODAY:-}" ]; then args+=(--today "$QVX_SCHOOL_TODAY"); fi
+school_args_add_dates
 if [ -n "$password" ]; then args+=(--password "$password"); fi
 
 start=$(date +%s%N)

@@ -30,7 +30,7 @@ long long CountRows(const std::string& path, const char* table) {
 class SqliteDatabase : public testing::Test {
 protected:
     void SetUp() override {
-        path = folder.File("cache.db");
+        path = folder / "cache.db";
         database.Open(path.c_str());
         database.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(100) UNIQUE)");
     }
@@ -50,7 +50,7 @@ TEST_F(SqliteDatabase, openCreatesMissingFileAndExecuteCountsChangedRows) {
 }
 
 TEST_F(SqliteDatabase, openOnAnOpenDatabaseKeepsTheFirstFile) {
-    const std::string other = folder.File("other.db");
+    const std::string other = folder / "other.db";
     database.Open(other.c_str());
     EXPECT_EQ(database.FileName(), other);
     database.Execute("INSERT INTO t (name) VALUES ('kept')");
@@ -60,7 +60,7 @@ TEST_F(SqliteDatabase, openOnAnOpenDatabaseKeepsTheFirstFile) {
 
 TEST(SqliteDatabaseOpen, unopenableFileRaisesWithPathAndStaysClosed) {
     TempFolder folder;
-    const std::string path = folder.File("missing/cache.db");
+    const std::string path = folder / "missing/cache.db";
     sqlite::Database database;
     try {
         database.Open(path.c_str());
@@ -87,7 +87,7 @@ TEST(SqliteDatabaseOpen, unopenableFileRaisesWithPathAndStaysClosed) {
 
 TEST(SqliteDatabaseOpen, nonEmptyKeyIsRefusedBeforeAnyFileIsCreated) {
     TempFolder folder;
-    const std::string path = folder.File("secret.db");
+    const std::string path = folder / "secret.db";
     sqlite::DatabaseKey key;
     key.length = 4;
     std::copy_n("abcd", 4, key.data);

@@ -15,7 +15,7 @@ namespace {
 class SqliteQuery : public testing::Test {
 protected:
     void SetUp() override {
-        database.Open(folder.File("cache.db").c_str());
+        database.Open((folder / "cache.db").c_str());
         database.Execute("CREATE TABLE DAILY_ATT (stdkey VARCHAR(100), attdate DATETIME, "
                          "oldcode VARCHAR(100), newcode VARCHAR(100), "
                          "PRIMARY KEY (stdkey, attdate))");

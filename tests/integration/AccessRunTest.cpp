@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,18 +19,8 @@ const QString kPassword = "Sch00l-Secret";
 // Writes the small sample school as Access files into folder; false (with a
 // failure) when the generator fails.
 bool WriteAccessSchool(const QString& folder, const QString& password = kPassword) {
-    QProcess writer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
-    writer.setProcessEnvironment(env);
-    writer.setProcessChannelMode(QProcess::MergedChannels);
-    writer.start(Env("QVX_SOURCE_DIR") + "/scripts/make-access-school.sh",
-                 {"small", folder, password});
-    if (!writer.waitForFinished(300000) || writer.exitCode() != 0) {
-        ADD_FAILURE() << "writing the Access school failed: " << writer.readAll().toStdString();
-        return false;
-    }
-    return true;
+    return RunSchoolScript("make-access-school.sh", {"small", folder, password}, {},
+                           "writing the Access school");
 }
 
 BridgeResult RunOnFolder(const QString& importFolder, const QString& folder,

@@ -5,21 +5,18 @@
 // row again; never in a run that reports success with rows lost.
 #include "AttendanceFiles.h"
 #include "BridgeHarness.h"
+#include "OwnServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,105 +27,8 @@ namespace {
 const char* const Daily = "Cached Daily Attendance";
 const char* const Period = "Cached Period Attendance";
 
-//! A MariaDB server of the test's own, with the small sample school loaded,
-//! which the test may kill.
-class OwnServer {
-public:
-    ~OwnServer() {
-        if (dir.isEmpty())
-            return;
-        QProcess::execute(Env("QVX_SOURCE_DIR") + "/scripts/mariadb.sh", {"stop", dir});
-        QDir(dir).removeRecursively();
-    }
-
-    //! Starts the server, loads the school and adds the data source dsn.
-    bool Start(const QString& dsnName) {
-        char folder[] = "/tmp/qvx-att-fault.XXXXXX";
-        if (!mkdtemp(folder))
-            return false;
-        dir = folder;
-        dsn = dsnName;
-        QProcess script;
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(Env("QVX_SOURCE_DIR") + "/scripts/mariadb.sh", {"start", dir});
-        if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-            ADD_FAILURE() << "the server did not start: " << script.readAll().toStdString();
-            return false;
-        }
-        QProcess loader;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QVX_DB_CLIENT", Client().join(' '));
-        env.insert("QVX_DB_NAME", "qvx");
-        env.insert("QVX_DB_USER", "qvx_reader");
-        env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
-        loader.setProcessEnvironment(env);
-        loader.setProcessChannelMode(QProcess::MergedChannels);
-        loader.start(Env("QVX_SOURCE_DIR") + "/scripts/load-school.sh", {"small"});
-        if (!loader.waitForFinished(300000) || loader.exitCode() != 0) {
-            ADD_FAILURE() << "loading the school failed: " << loader.readAll().toStdString();
-            return false;
-        }
-        QFile ini(Env("ODBCINI"));
-        if (!ini.open(QIODevice::Append | QIODevice::Text))
-            return false;
-        ini.write(QString("\n[%1]\nDriver=MariaDB Unicode\nSocket=%2/mysql.sock\nDatabase=qvx\n")
-                      .arg(dsn, dir)
-                      .toUtf8());
-        return true;
-    }
-
-    //! The admin client's command line.
-    QStringList Client() const {
-        return {"mariadb", "--no-defaults", "--socket=" + dir + "/mysql.sock", "-uqvx_admin",
-                "-padmin-Pw1"};
-    }
-
-    //! The rows of a query, TAB-separated, no header.
-    QStringList Sql(const QString& query) const {
-        QProcess client;
-        QStringList words = Client();
-        const QString program = words.takeFirst();
-        client.start(program, words + QStringList{"--database=qvx", "-N", "-B", "-e", query});
-        client.waitForFinished(60000);
-        EXPECT_EQ(client.exitCode(), 0)
-            << query.toStdString() << ": " << client.readAllStandardError().toStdString();
-        return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    //! Kills the server's process outright.
-    void Kill() const {
-        const pid_t pid = ReadFile(dir + "/mysqld.pid").trimmed().toInt();
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        // Its socket is gone once it is dead.
-        for (int i = 0; i < 100 && ::kill(pid, 0) == 0 && QFile::exists(dir + "/mysql.sock"); ++i)
-            QThread::msleep(50);
-    }
-
-    QString dir;
-    QString dsn;
-};
-
-class AttendanceFault : public ::testing::Test {
+class AttendanceFault : public SchoolTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(HaveServer());
-        ASSERT_TRUE(temp.isValid());
-        year = SchoolYear();
-    }
-    void TearDown() override {
-        if (!database.isEmpty())
-            DropDatabase(database);
-    }
-
-    void Load(const QString& name, const QString& dataSource) {
-        database = name;
-        dsn = dataSource;
-        DropDatabase(database);
-        ASSERT_TRUE(LoadSchoolCopy(database, dsn));
-    }
-
-    QString ImportFolder() const { return temp.path() + "/import"; }
     QString CacheFile() const { return ImportFolder() + "/Attendance/Attendance.db"; }
 
     //! The command line of an attendance run with the clock starting at
@@ -147,20 +47,6 @@ protected:
                                     "--school=12"};
     }
 
-    static BridgeResult Finish(QProcess& process) {
-        BridgeResult result;
-        if (!process.waitForFinished(300000)) {
-            ADD_FAILURE() << "the bridge did not finish";
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
     BridgeResult RunAt(const QString& stamp, const QStringList& prefix = {}) {
         QStringList words = Command(stamp, prefix);
         QProcess process;
@@ -168,50 +54,17 @@ protected:
         return Finish(process);
     }
 
-    QStringList UpdateFileNames() const {
-        return QDir(ImportFolder()).entryList({"*.HDU"}, QDir::Files, QDir::Name);
-    }
+    QStringList UpdateFileNames() const { return ::UpdateFileNames(ImportFolder()); }
     QStringList PartFiles() const {
         return QDir(ImportFolder()).entryList({"*.part"}, QDir::Files, QDir::Name);
     }
+    UpdateFile NewUpdateFile(QStringList& seen) { return ::NewUpdateFile(ImportFolder(), seen); }
 
-    //! The update file a run added; fails unless it added exactly one.
-    UpdateFile NewUpdateFile(QStringList& seen) {
-        const QStringList now = UpdateFileNames();
-        QStringList added;
-        for (const QString& name : now) {
-            if (!seen.contains(name))
-                added.append(name);
-        }
-        seen = now;
-        EXPECT_EQ(added.size(), 1) << added.join(", ").toStdString();
-        if (added.isEmpty())
-            return UpdateFile();
-        UpdateFile file = ReadUpdateFile(ImportFolder() + "/" + added.first());
-        EXPECT_TRUE(file.complete) << file.name.toStdString();
-        return file;
-    }
-
-    //! "student|mm/dd/yyyy|key|code" of the attendance of the active students
-    //! on or before lastDay (yyyy-mm-dd) in the rows of query.
-    static AttRows Rows(const QStringList& lines) {
-        AttRows rows;
-        for (const QString& line : lines)
-            rows.insert(line.toStdString());
-        return rows;
-    }
-    QString ExpectedQuery(const QString& table, const QString& key, const QString& lastDay) const {
-        return QString("SELECT CONCAT_WS('|', a.SystemID, DATE_FORMAT(STR_TO_DATE(a.CalDate, "
-                       "'%m/%d/%Y'), '%m/%d/%Y'), %1, a.AttID) FROM %2%3 a JOIN Student%3 s ON "
-                       "s.SystemID = a.SystemID WHERE s.IsActive = 'true' AND "
-                       "STR_TO_DATE(a.CalDate, '%m/%d/%Y') <= '%4'")
-            .arg(key, table, year, lastDay);
-    }
     AttRows ExpectedDaily(const QString& lastDay) {
-        return Rows(Sql(database, ExpectedQuery("DailyAtt", "'Day'", lastDay)));
+        return ActiveAttendance(database, "DailyAtt", "'Day'", year, lastDay);
     }
     AttRows ExpectedPeriod(const QString& lastDay) {
-        return Rows(Sql(database, ExpectedQuery("ClassAtt", "a.Period", lastDay)));
+        return ActiveAttendance(database, "ClassAtt", "a.Period", year, lastDay);
     }
 
     //! The rows of a query on the attendance cache, through the sqlite3 shell.
@@ -262,13 +115,15 @@ protected:
         out.write(config.toLatin1());
     }
 
-    bool Exec(const QString& statements) {
-        QString error;
-        QString text = statements;
-        text.replace("{Y}", year);
-        const bool ok = harness::Exec(database, text, &error);
-        EXPECT_TRUE(ok) << error.toStdString();
-        return ok;
+    //! After a first run: later runs re-read the whole year, and one daily
+    //! row of each of the first count active students changes its code;
+    //! rows gets them as DailyRowsQuery gives them.
+    void ChangeDailyRows(int count, QStringList& rows) {
+        ASSERT_NO_FATAL_FAILURE(ReReadWholeYear());
+        rows = Sql(database, DailyRowsQuery(count));
+        ASSERT_EQ(rows.size(), count);
+        for (const QString& row : rows)
+            ASSERT_TRUE(Exec(ChangeDailyRow(row)));
     }
 
     //! The failure as the importer and the administrator see it: exit code
@@ -290,11 +145,6 @@ protected:
                 << "no Error line names " << reason.toStdString() << ":\n"
                 << result.out.toStdString();
     }
-
-    QTemporaryDir temp;
-    QString year;
-    QString database;
-    QString dsn;
 };
 
 TEST_F(AttendanceFault, AServerKilledAtTheStartOfAPhaseFailsTheRunAndEmptiesNoCode) {
@@ -309,9 +159,9 @@ TEST_F(AttendanceFault, AServerKilledAtTheStartOfAPhaseFailsTheRunAndEmptiesNoCo
     for (const Phase& phase : phases) {
         SCOPED_TRACE(std::string("the ") + phase.name + " phase");
         QDir(ImportFolder()).removeRecursively();
-        OwnServer server;
-        ASSERT_TRUE(server.Start(QString("QvxAttKilled_%1_%2").arg(phase.name).arg(getpid())));
-        dsn = server.dsn;
+        OwnServer server(QString("QvxAttKilled_") + phase.name);
+        ASSERT_TRUE(server.Start());
+        dsn = server.Dsn();
 
         BridgeResult result = RunAt("2027-01-05 10:00:00");
         ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
@@ -441,11 +291,8 @@ TEST_F(AttendanceFault, ACacheThatCannotBeWrittenFailsTheRun) {
     BridgeResult result = RunAt("2027-01-05 10:00:00");
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
     NewUpdateFile(seen);
-    ReReadWholeYear();
-    const QStringList rows = Sql(database, DailyRowsQuery(3));
-    ASSERT_EQ(rows.size(), 3);
-    for (const QString& row : rows)
-        ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+    QStringList rows;
+    ASSERT_NO_FATAL_FAILURE(ChangeDailyRows(3, rows));
 
     ASSERT_EQ(::chmod(CacheFile().toUtf8().constData(), 0444), 0);
     result = RunAt("2027-01-06 10:00:00", prefix);
@@ -469,12 +316,9 @@ TEST_F(AttendanceFault, AFailedCacheWriteRollsBackAndFailsTheRun) {
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
     NewUpdateFile(seen);
 
-    ReReadWholeYear();
     // Two codes change; the cache refuses to store the second one.
-    const QStringList rows = Sql(database, DailyRowsQuery(2));
-    ASSERT_EQ(rows.size(), 2);
-    for (const QString& row : rows)
-        ASSERT_TRUE(Exec(ChangeDailyRow(row)));
+    QStringList rows;
+    ASSERT_NO_FATAL_FAILURE(ChangeDailyRows(2, rows));
     const QString refused = rows[1].section('|', 0, 0);
     Cache(QString("CREATE TRIGGER refuse BEFORE UPDATE ON DAILY_ATT WHEN NEW.stdkey = '%1' AND "
                   "NEW.newcode <> '' AND NEW.newcode IS NOT OLD.oldcode BEGIN SELECT "

@@ -3,14 +3,17 @@
 
 #include "BridgeHarness.h"
 
+#include <QDir>
 #include <QFileInfo>
 
-AttRows UpdateFile::Rows(const QString& title) const {
+AttRows UpdateFile::Rows(const QString& title, const QList<int>& fields) const {
     AttRows rows;
-    for (const QStringList& row : blocks.value(title))
-        rows.insert(QStringList{row.value(0), row.value(1), row.value(2), row.value(3)}
-                        .join('|')
-                        .toStdString());
+    for (const QStringList& row : blocks.value(title)) {
+        QStringList values;
+        for (int field : fields)
+            values.append(row.value(field));
+        rows.insert(values.join('|').toStdString());
+    }
     return rows;
 }
 
@@ -57,5 +60,45 @@ UpdateFile ReadUpdateFile(const QString& path) {
         }
     }
     file.complete = !lines.isEmpty() && lines.last().startsWith("//  Difference: ");
+    return file;
+}
+
+AttRows ActiveAttendance(const QString& database, const QString& table,
+                         const QString& keyExpression, const QString& schoolYear,
+                         const QString& lastDay) {
+    const QString key = keyExpression.isEmpty() ? QString() : keyExpression + ", ";
+    AttRows rows;
+    for (const QString& line : harness::Sql(
+             database, QString("SELECT CONCAT_WS('|', a.SystemID, DATE_FORMAT(STR_TO_DATE("
+                               "a.CalDate, '%m/%d/%Y'), '%m/%d/%Y'), %1a.AttID) FROM %2%3 a JOIN "
+                               "Student%3 s ON s.SystemID = a.SystemID WHERE s.IsActive = 'true' "
+                               "AND STR_TO_DATE(a.CalDate, '%m/%d/%Y') <= '%4'")
+                           .arg(key, table, schoolYear, lastDay)))
+        rows.insert(line.toStdString());
+    return rows;
+}
+
+QStringList UpdateFileNames(const QString& importFolder) {
+    return QDir(importFolder).entryList({"*.HDU"}, QDir::Files, QDir::Name);
+}
+
+QStringList NewUpdateFileNames(const QString& importFolder, QStringList& seen) {
+    const QStringList now = UpdateFileNames(importFolder);
+    QStringList added;
+    for (const QString& name : now) {
+        if (!seen.contains(name))
+            added.append(name);
+    }
+    seen = now;
+    return added;
+}
+
+UpdateFile NewUpdateFile(const QString& importFolder, QStringList& seen) {
+    const QStringList added = NewUpdateFileNames(importFolder, seen);
+    EXPECT_EQ(added.size(), 1) << added.join(", ").toStdString();
+    if (added.isEmpty())
+        return UpdateFile();
+    UpdateFile file = ReadUpdateFile(importFolder + "/" + added.first());
+    EXPECT_TRUE(file.complete) << file.name.toStdString();
     return file;
 }

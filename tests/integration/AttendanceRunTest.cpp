@@ -8,10 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -24,27 +22,8 @@ using namespace harness;
 
 namespace {
 
-class AttendanceRun : public ::testing::Test {
+class AttendanceRun : public SchoolTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(HaveServer());
-        ASSERT_TRUE(temp.isValid());
-        year = SchoolYear();
-    }
-    void TearDown() override {
-        if (!database.isEmpty())
-            DropDatabase(database);
-    }
-
-    void Load(const QString& name, const QString& dataSource) {
-        database = name;
-        dsn = dataSource;
-        DropDatabase(database);
-        ASSERT_TRUE(LoadSchoolCopy(database, dsn));
-    }
-
-    QString ImportFolder() const { return temp.path() + "/import"; }
-
     QStringList RunArgs(const QStringList& extra, const QString& school = "12") const {
         return QStringList{"run",
                            "--path=" + ImportFolder(),
@@ -58,83 +37,30 @@ protected:
     //! The bridge with the clock starting at stamp ("2027-01-05 10:00:00").
     BridgeResult RunAt(const QString& stamp, const QStringList& extra,
                        const QString& school = "12") {
-        QProcess process;
-        process.start("faketime",
-                      QStringList{"-f", "@" + stamp, Env("QVX_BRIDGE")} + RunArgs(extra, school));
-        BridgeResult result;
-        if (!process.waitForFinished(300000)) {
-            ADD_FAILURE() << "the bridge did not finish";
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return harness::RunAt(stamp, RunArgs(extra, school));
     }
 
-    QStringList UpdateFileNames() const {
-        return QDir(ImportFolder()).entryList({"*.HDU"}, QDir::Files, QDir::Name);
-    }
+    QStringList UpdateFileNames() const { return ::UpdateFileNames(ImportFolder()); }
     QStringList PartFiles() const {
         return QDir(ImportFolder()).entryList({"*.part"}, QDir::Files, QDir::Name);
     }
-
-    //! The update file a run added; fails unless it added exactly one.
-    UpdateFile NewUpdateFile(QStringList& seen) {
-        const QStringList now = UpdateFileNames();
-        QStringList added;
-        for (const QString& name : now) {
-            if (!seen.contains(name))
-                added.append(name);
-        }
-        seen = now;
-        EXPECT_EQ(added.size(), 1) << added.join(", ").toStdString();
-        if (added.isEmpty())
-            return UpdateFile();
-        UpdateFile file = ReadUpdateFile(ImportFolder() + "/" + added.first());
-        EXPECT_TRUE(file.complete) << file.name.toStdString();
-        return file;
-    }
+    UpdateFile NewUpdateFile(QStringList& seen) { return ::NewUpdateFile(ImportFolder(), seen); }
 
     //! "student|mm/dd/yyyy|key|code" of the attendance of the active
     //! students on or before lastDay (yyyy-mm-dd) as Quorvex holds it.
     AttRows Expected(const QString& table, const QString& keyExpression, const QString& lastDay) {
-        const QStringList lines =
-            Sql(database, QString("SELECT CONCAT_WS('|', a.SystemID, DATE_FORMAT(STR_TO_DATE("
-                                  "a.CalDate, '%m/%d/%Y'), '%m/%d/%Y'), %1, a.AttID) FROM %2%3 a "
-                                  "JOIN Student%3 s ON s.SystemID = a.SystemID WHERE s.IsActive = "
-                                  "'true' AND STR_TO_DATE(a.CalDate, '%m/%d/%Y') <= '%4'")
-                              .arg(keyExpression, table, year, lastDay));
-        AttRows rows;
-        for (const QString& line : lines)
-            rows.insert(line.toStdString());
-        return rows;
+        return ActiveAttendance(database, table, keyExpression, year, lastDay);
     }
     AttRows ExpectedDaily(const QString& lastDay) { return Expected("DailyAtt", "'Day'", lastDay); }
     AttRows ExpectedPeriod(const QString& lastDay) {
         return Expected("ClassAtt", "a.Period", lastDay);
     }
 
-    bool Exec(const QString& statements) {
-        QString error;
-        QString text = statements;
-        text.replace("{Y}", year);
-        const bool ok = harness::Exec(database, text, &error);
-        EXPECT_TRUE(ok) << error.toStdString();
-        return ok;
-    }
     QString First(const QString& query) {
         QString text = query;
         text.replace("{Y}", year);
         return Sql(database, text).value(0);
     }
-
-    QTemporaryDir temp;
-    QString year;
-    QString database;
-    QString dsn;
 };
 
 const char* const Daily = "Cached Daily Attendance";

@@ -2,9 +2,11 @@
 #include "BridgeHarness.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -41,12 +43,21 @@ BridgeResult Run(const QStringList& args, const QStringList& extraEnv) {
         env.insert(entry.section('=', 0, 0), entry.section('=', 1));
     process.setProcessEnvironment(env);
     process.start(Env("QVX_BRIDGE"), args);
+    return Finish(process);
+}
+
+BridgeResult RunAt(const QString& stamp, const QStringList& args) {
+    QProcess process;
+    process.start("faketime", QStringList{"-f", "@" + stamp, Env("QVX_BRIDGE")} + args);
+    return Finish(process);
+}
+
+BridgeResult Finish(QProcess& process, int timeoutMs) {
     BridgeResult result;
-    if (!process.waitForFinished(300000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         ADD_FAILURE() << "the bridge did not finish: " << process.errorString().toStdString();
         process.kill();
         process.waitForFinished();
-        return result;
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
@@ -95,18 +106,36 @@ QString SchoolYear() {
     return QString::number(today.month() > 6 ? today.year() + 1 : today.year());
 }
 
-bool LoadSchoolCopy(const QString& name, const QString& dsn) {
-    QProcess loader;
+bool RunSchoolScript(const QString& script, const QStringList& args, const QStringList& extraEnv,
+                     const std::string& what) {
+    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
-    loader.setProcessEnvironment(env);
-    loader.setProcessChannelMode(QProcess::MergedChannels);
-    loader.start(Env("QVX_SOURCE_DIR") + "/scripts/load-school.sh", {"small", name});
-    if (!loader.waitForFinished(300000) || loader.exitCode() != 0) {
-        ADD_FAILURE() << "loading the sample school into " << name.toStdString()
-                      << " failed: " << loader.readAll().toStdString();
+    for (const QString& entry : extraEnv)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(Env("QVX_SOURCE_DIR") + "/scripts/" + script, args);
+    // The large presets take minutes.
+    if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+        ADD_FAILURE() << what << " failed: " << process.readAll().toStdString();
         return false;
     }
+    return true;
+}
+
+bool LoadSchool(const QString& database, const QStringList& extraEnv, const QString& preset) {
+    QStringList args = {preset};
+    if (!database.isEmpty())
+        args += database;
+    return RunSchoolScript("load-school.sh", args, extraEnv,
+                           "loading the " + preset.toStdString() + " school into " +
+                               (database.isEmpty() ? "the server" : database.toStdString()));
+}
+
+bool LoadSchoolCopy(const QString& name, const QString& dsn, const QString& preset) {
+    if (!LoadSchool(name, {}, preset))
+        return false;
     QFile ini(Env("ODBCINI"));
     if (!ini.open(QIODevice::Append | QIODevice::Text)) {
         ADD_FAILURE() << "cannot extend " << ini.fileName().toStdString();
@@ -134,6 +163,49 @@ QStringList FileRows(const QString& path) {
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast();
     return rows;
+}
+
+QString LogCopy(const QString& importFolder) {
+    // Named by the day: the last run's is the last one.
+    const QStringList logs = QDir(importFolder).entryList({"*.log"}, QDir::Files, QDir::Name);
+    return logs.isEmpty() ? QString() : ReadFile(importFolder + "/" + logs.last());
+}
+
+QStringList ErrorLines(const QString& importFolder) {
+    static const QRegularExpression error(":\\s+Error\\s+[^:]*: ");
+    QStringList lines;
+    for (const QString& line : LogCopy(importFolder).split('\n')) {
+        if (line.contains(error))
+            lines.append(line);
+    }
+    return lines;
+}
+
+void SchoolTest::SetUp() {
+    ASSERT_TRUE(HaveServer());
+    ASSERT_TRUE(temp.isValid());
+    year = SchoolYear();
+}
+
+void SchoolTest::TearDown() {
+    if (!database.isEmpty())
+        DropDatabase(database);
+}
+
+void SchoolTest::Load(const QString& name, const QString& dataSource) {
+    database = name;
+    dsn = dataSource;
+    DropDatabase(database);
+    ASSERT_TRUE(LoadSchoolCopy(database, dsn));
+}
+
+bool SchoolTest::Exec(const QString& statements) {
+    QString error;
+    QString text = statements;
+    text.replace("{Y}", year);
+    const bool ok = harness::Exec(database, text, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    return ok;
 }
 
 } // namespace harness

@@ -10,6 +10,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+
+class QProcess;
 
 struct BridgeResult {
     int exitCode = -1;
@@ -30,6 +36,12 @@ bool HaveServer();
 
 //! Runs the bridge with args; extraEnv entries are NAME=VALUE.
 BridgeResult Run(const QStringList& args, const QStringList& extraEnv = {});
+//! Runs the bridge with args under faketime, the clock starting at stamp
+//! ("2027-01-05 10:00:00").
+BridgeResult RunAt(const QString& stamp, const QStringList& args);
+//! Waits for a started bridge and collects what it wrote; exit code -1 when
+//! it crashed, was killed or did not finish within timeoutMs.
+BridgeResult Finish(QProcess& process, int timeoutMs = 300000);
 
 //! The rows of a query on database as TAB-separated lines (no header).
 QStringList Sql(const QString& database, const QString& query);
@@ -41,9 +53,19 @@ bool Exec(const QString& database, const QString& statements, QString* error = n
 //! after June.
 QString SchoolYear();
 
-//! Loads the small sample school into a new database named name, appends
+//! Runs script of scripts/ with args, the generator of this build as
+//! QVX_SCHOOL_GEN and extraEnv entries (NAME=VALUE); fails the test naming
+//! what, with the script's output, and returns false when it fails.
+bool RunSchoolScript(const QString& script, const QStringList& args, const QStringList& extraEnv,
+                     const std::string& what);
+//! Runs scripts/load-school.sh for the sample school of preset into
+//! database (the server's own when empty); extraEnv entries are NAME=VALUE.
+//! Fails the test and returns false when the loader fails.
+bool LoadSchool(const QString& database, const QStringList& extraEnv = {},
+                const QString& preset = "small");
+//! Loads the sample school of preset into a new database named name, appends
 //! the data source dsn for it to $ODBCINI and returns true on success.
-bool LoadSchoolCopy(const QString& name, const QString& dsn);
+bool LoadSchoolCopy(const QString& name, const QString& dsn, const QString& preset = "small");
 //! Drops the database again.
 void DropDatabase(const QString& name);
 
@@ -51,5 +73,32 @@ void DropDatabase(const QString& name);
 QString ReadFile(const QString& path);
 //! The CR LF lines of a table file, without the final empty one.
 QStringList FileRows(const QString& path);
+
+//! The last run's log copy in an import folder; empty when there is none.
+QString LogCopy(const QString& importFolder);
+//! The lines at level Error of the last run's log copy.
+QStringList ErrorLines(const QString& importFolder);
+
+//! A test on an import folder of its own; Load gives it a copy of the
+//! sample school, dropped again after the test.
+class SchoolTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! Loads the school copy name, reached through the data source dataSource.
+    void Load(const QString& name, const QString& dataSource);
+    //! Runs statements on the school copy as the admin, {Y} standing for
+    //! the school year; fails the test when the client fails.
+    bool Exec(const QString& statements);
+
+    QString ImportFolder() const { return temp.path() + "/import"; }
+    QString ImportFile(const QString& name) const { return ImportFolder() + "/" + name; }
+
+    QTemporaryDir temp;
+    QString year;
+    QString database;
+    QString dsn;
+};
 
 } // namespace harness

@@ -2,21 +2,17 @@
 // a table's probes or while a large table is read, and a column the account
 // may not read, each end the run as a failure that names the real reason; a
 // new school year (the clock moved across 1 July by faketime) starts afresh.
+#include "AttendanceFiles.h"
 #include "BridgeHarness.h"
+#include "OwnServer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <set>
 #include <string>
 
 using namespace harness;
@@ -26,100 +22,8 @@ namespace {
 // The texts the MariaDB driver gives for a connection whose server died.
 const QRegularExpression LostConnection("Broken pipe|Lost connection|server has gone away");
 
-//! A MariaDB server of the test's own, loaded with the small sample school,
-//! that the test may kill. Started with scripts/mariadb.sh in a temporary
-//! folder and reached through a data source of its own; stopped and removed
-//! with the object.
-class OwnServer {
-public:
-    //! dsn is made unique to the test process: the sections of earlier runs
-    //! stay in $ODBCINI, and the first one of a name would win.
-    explicit OwnServer(const QString& dsn)
-        : dsn_(dsn + "_" + QString::number(QCoreApplication::applicationPid())) {}
-    ~OwnServer() { QProcess::execute(Script(), {"stop", folder_.path()}); }
-
-    //! Starts the server, loads the school and adds the data source; fails
-    //! the test on any error.
-    bool Start() {
-        if (!folder_.isValid())
-            return false;
-        QProcess start;
-        start.setProcessChannelMode(QProcess::MergedChannels);
-        start.start(Script(), {"start", folder_.path()});
-        if (!start.waitForFinished(120000) || start.exitCode() != 0) {
-            ADD_FAILURE() << "the server did not start: " << start.readAll().toStdString();
-            return false;
-        }
-        QProcess loader;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
-        env.insert("QVX_DB_CLIENT", Client().join(' '));
-        env.insert("QVX_DB_NAME", "qvx");
-        loader.setProcessEnvironment(env);
-        loader.setProcessChannelMode(QProcess::MergedChannels);
-        loader.start(Env("QVX_SOURCE_DIR") + "/scripts/load-school.sh", {"small"});
-        if (!loader.waitForFinished(300000) || loader.exitCode() != 0) {
-            ADD_FAILURE() << "loading the school failed: " << loader.readAll().toStdString();
-            return false;
-        }
-        QFile ini(Env("ODBCINI"));
-        if (!ini.open(QIODevice::Append | QIODevice::Text))
-            return false;
-        ini.write(QString("\n[%1]\nDriver=MariaDB Unicode\nSocket=%2/mysql.sock\nDatabase=qvx\n")
-                      .arg(dsn_, folder_.path())
-                      .toUtf8());
-        return true;
-    }
-
-    //! Runs statements on the school as the admin.
-    bool Exec(const QString& statements) {
-        QProcess client;
-        QStringList words = Client();
-        const QString program = words.takeFirst();
-        client.start(program, words + QStringList{"qvx", "-N", "-B", "-e", statements});
-        client.waitForFinished(120000);
-        output_ = QString::fromUtf8(client.readAllStandardOutput());
-        if (client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0)
-            return true;
-        ADD_FAILURE() << statements.toStdString() << ": "
-                      << client.readAllStandardError().toStdString();
-        return false;
-    }
-    //! What the last Exec printed.
-    const QString& Output() const { return output_; }
-
-    //! Kills the server process at once, as a crash or a power cut would.
-    void Kill() {
-        QFile pidFile(folder_.path() + "/mysqld.pid");
-        if (pidFile.open(QIODevice::ReadOnly))
-            ::kill(static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong()), SIGKILL);
-    }
-
-    QString Dsn() const { return dsn_; }
-
-private:
-    static QString Script() { return Env("QVX_SOURCE_DIR") + "/scripts/mariadb.sh"; }
-    QStringList Client() const {
-        return {"mariadb", "--no-defaults", "--socket=" + folder_.path() + "/mysql.sock",
-                "-uqvx_admin", "-padmin-Pw1"};
-    }
-
-    QTemporaryDir folder_{"/tmp/qvx-fault-XXXXXX"};
-    QString dsn_;
-    QString output_;
-};
-
-class ExportFault : public ::testing::Test {
+class ExportFault : public SchoolTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(HaveServer());
-        ASSERT_TRUE(temp.isValid());
-        year = SchoolYear();
-    }
-
-    QString ImportFolder() const { return temp.path() + "/import"; }
-    QString ImportFile(const QString& name) const { return ImportFolder() + "/" + name; }
-
     QStringList TableRun(const QString& dsn, const QString& user = Env("QVX_DB_USER"),
                          const QString& password = Env("QVX_DB_PASSWORD")) const {
         return {"run",          "--demo",         "--path=" + ImportFolder(),
@@ -127,21 +31,8 @@ protected:
                 "--school=12"};
     }
 
-    //! The last run's log copy in the import folder.
-    QString LogCopy() const {
-        // Named by the day: the last run's is the last one.
-        const QStringList logs = QDir(ImportFolder()).entryList({"*.log"}, QDir::Files, QDir::Name);
-        return logs.isEmpty() ? QString() : ReadFile(ImportFile(logs.last()));
-    }
-    //! The log lines at level Error.
-    QStringList ErrorLines() const {
-        QStringList lines;
-        for (const QString& line : LogCopy().split('\n')) {
-            if (line.contains(QRegularExpression(":\\s+Error\\s+[^:]*: ")))
-                lines.append(line);
-        }
-        return lines;
-    }
+    QString LogCopy() const { return harness::LogCopy(ImportFolder()); }
+    QStringList ErrorLines() const { return harness::ErrorLines(ImportFolder()); }
 
     //! A failed run as the importer sees it: exit code 1, the status Failed,
     //! no master and no saved state that would claim a finished export.
@@ -153,9 +44,6 @@ protected:
         EXPECT_FALSE(QFile::exists(ImportFile("SchoolConfig.xml")));
         EXPECT_FALSE(ErrorLines().join('\n').contains("does not exist")) << LogCopy().toStdString();
     }
-
-    QTemporaryDir temp;
-    QString year;
 };
 
 TEST_F(ExportFault, ServerKilledBeforeATablesProbesFailsWithTheLostConnection) {
@@ -273,10 +161,10 @@ TEST_F(ExportFault, AnOptionalColumnTheAccountMayNotReadFailsTheRun) {
     grants += "GRANT SELECT (" + columns.first() + ") ON `" + database + "`.`Student" + year +
               "` TO '" + user + "'@'localhost'";
     QString error;
-    ASSERT_TRUE(Exec("", grants.join(";\n"), &error)) << error.toStdString();
+    ASSERT_TRUE(harness::Exec("", grants.join(";\n"), &error)) << error.toStdString();
 
     const BridgeResult result = harness::Run(TableRun(dsn, user, "partial-Pw1"));
-    Exec("", "DROP USER IF EXISTS '" + user + "'@'localhost'");
+    harness::Exec("", "DROP USER IF EXISTS '" + user + "'@'localhost'");
     DropDatabase(database);
 
     ExpectFailedRun(result);
@@ -288,33 +176,13 @@ TEST_F(ExportFault, AnOptionalColumnTheAccountMayNotReadFailsTheRun) {
     EXPECT_FALSE(QFile::exists(ImportFile("Students.hef")));
 }
 
-//! Attendance rows as "student|mm/dd/yyyy|code".
-using AttRows = std::set<std::string>;
-
-//! The daily attendance rows of the update files in folder.
+//! The daily attendance rows of the update files in folder as
+//! "student|mm/dd/yyyy|code".
 AttRows DailyRows(const QString& folder, QStringList* names) {
     AttRows rows;
-    *names = QDir(folder).entryList({"*.HDU"}, QDir::Files, QDir::Name);
-    for (const QString& name : *names) {
-        bool inDaily = false;
-        bool columnLine = false;
-        for (const QString& line : FileRows(folder + "/" + name)) {
-            if (line.startsWith("// ")) {
-                inDaily = line == "// Cached Daily Attendance";
-                columnLine = inDaily;
-                continue;
-            }
-            if (!inDaily || line == "*" || line.isEmpty())
-                continue;
-            if (columnLine) {
-                columnLine = false;
-                continue;
-            }
-            const QStringList fields = line.split('\t');
-            rows.insert(
-                (fields.value(0) + "|" + fields.value(1) + "|" + fields.value(3)).toStdString());
-        }
-    }
+    *names = UpdateFileNames(folder);
+    for (const QString& name : *names)
+        rows.merge(ReadUpdateFile(folder + "/" + name).Rows("Cached Daily Attendance", {0, 1, 3}));
     return rows;
 }
 
@@ -327,38 +195,18 @@ TEST_F(ExportFault, ANewSchoolYearStartsAfresh) {
     // up to 30 June 2027 and up to 15 September 2027.
     for (const auto& [schoolYear, today] : {std::pair<QString, QString>{"2027", "2027-06-30"},
                                             std::pair<QString, QString>{"2028", "2027-09-15"}}) {
-        QProcess loader;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
-        env.insert("QVX_SCHOOL_YEAR", schoolYear);
-        env.insert("QVX_SCHOOL_TODAY", today);
-        loader.setProcessEnvironment(env);
-        loader.setProcessChannelMode(QProcess::MergedChannels);
-        loader.start(Env("QVX_SOURCE_DIR") + "/scripts/load-school.sh", {"small", database});
-        ASSERT_TRUE(loader.waitForFinished(300000) && loader.exitCode() == 0)
-            << loader.readAll().toStdString();
+        ASSERT_TRUE(
+            LoadSchool(database, {"QVX_SCHOOL_YEAR=" + schoolYear, "QVX_SCHOOL_TODAY=" + today}));
     }
     const auto runAt = [&](const QString& stamp) {
-        QProcess process;
-        process.start("faketime",
-                      QStringList{"-f", "@" + stamp, Env("QVX_BRIDGE")} +
-                          QStringList{"run", "--path=" + ImportFolder(), "--dsn=" + dsn,
-                                      "--user=" + Env("QVX_DB_USER"),
-                                      "--pwd=" + Env("QVX_DB_PASSWORD"), "--school=12"});
-        EXPECT_TRUE(process.waitForFinished(300000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString();
+        const BridgeResult result =
+            RunAt(stamp, {"run", "--path=" + ImportFolder(), "--dsn=" + dsn,
+                          "--user=" + Env("QVX_DB_USER"), "--pwd=" + Env("QVX_DB_PASSWORD"),
+                          "--school=12"});
+        EXPECT_EQ(result.exitCode, 0) << result.out.toStdString();
     };
     const auto expected = [&](const QString& schoolYear, const QString& lastDay) {
-        AttRows rows;
-        for (const QString& line :
-             Sql(database,
-                 QString("SELECT CONCAT_WS('|', a.SystemID, DATE_FORMAT(STR_TO_DATE(a.CalDate, "
-                         "'%m/%d/%Y'), '%m/%d/%Y'), a.AttID) FROM DailyAtt%1 a JOIN Student%1 s "
-                         "ON s.SystemID = a.SystemID WHERE s.IsActive = 'true' AND "
-                         "STR_TO_DATE(a.CalDate, '%m/%d/%Y') <= '%2'")
-                     .arg(schoolYear, lastDay)))
-            rows.insert(line.toStdString());
-        return rows;
+        return ActiveAttendance(database, "DailyAtt", "", schoolYear, lastDay);
     };
     const QString state = ImportFile("SchoolConfig.xml");
 

@@ -5,24 +5,14 @@
 #include <QDate>
 #include <QDir>
 #include <QSet>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace harness;
 
 namespace {
 
-class RunExtract : public ::testing::Test {
+class RunExtract : public SchoolTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(HaveServer());
-        ASSERT_TRUE(temp.isValid());
-        year = SchoolYear();
-    }
-
-    QString ImportFolder() const { return temp.path() + "/import"; }
-    QString ImportFile(const QString& name) const { return ImportFolder() + "/" + name; }
-
     BridgeResult RunDemo(const QString& dsn, const QStringList& extra = {}) {
         return harness::Run(QStringList{"run", "--demo", "--path=" + ImportFolder(), "--dsn=" + dsn,
                                         "--user=" + Env("QVX_DB_USER"),
@@ -45,9 +35,6 @@ protected:
             return QString();
         return ReadFile(ImportFile(logs.first()));
     }
-
-    QTemporaryDir temp;
-    QString year;
 };
 
 const QStringList StudentHeader = {"StdKey",       "StdDistrictID", "StdStateID",   "StdFirstName",
@@ -189,17 +176,8 @@ protected:
         if (HasFatalFailure())
             return;
         const QString suffix = QString::number(QCoreApplication::applicationPid());
-        database = "qvx_run_" + suffix;
-        dsn = "QvxRun" + suffix;
-        ASSERT_TRUE(LoadSchoolCopy(database, dsn));
+        Load("qvx_run_" + suffix, "QvxRun" + suffix);
     }
-    void TearDown() override {
-        if (!database.isEmpty())
-            DropDatabase(database);
-    }
-
-    QString database;
-    QString dsn;
 };
 
 TEST_F(ChangedSchool, MissingOptionalFieldDropsItsColumn) {
@@ -208,7 +186,8 @@ TEST_F(ChangedSchool, MissingOptionalFieldDropsItsColumn) {
     ASSERT_FALSE(before.isEmpty());
 
     QString error;
-    ASSERT_TRUE(Exec(database, "ALTER TABLE Student" + year + " DROP COLUMN Suffix", &error))
+    ASSERT_TRUE(
+        harness::Exec(database, "ALTER TABLE Student" + year + " DROP COLUMN Suffix", &error))
         << error.toStdString();
     const BridgeResult result = RunDemo(dsn);
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
@@ -229,7 +208,7 @@ TEST_F(ChangedSchool, MissingOptionalFieldDropsItsColumn) {
 
 TEST_F(ChangedSchool, MissingRequiredTableFailsTheRun) {
     QString error;
-    ASSERT_TRUE(Exec(database, "DROP TABLE Locker" + year, &error)) << error.toStdString();
+    ASSERT_TRUE(harness::Exec(database, "DROP TABLE Locker" + year, &error)) << error.toStdString();
     const BridgeResult result = RunDemo(dsn);
 
     EXPECT_EQ(result.exitCode, 1);

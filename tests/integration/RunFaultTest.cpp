@@ -2,6 +2,7 @@
 // is stopped or dies, a damaged SchoolConfig.xml, a file-size limit, and
 // hostile text in the options and the database. Each checks that the host is
 // told the truth and that no attendance row is lost or sent twice.
+#include "AttendanceFiles.h"
 #include "BridgeHarness.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -84,28 +84,10 @@ bool WaitUntilStopped(qint64 pid) {
 //! The rows of the "Cached Daily Attendance" blocks of an update file as
 //! "student|date|code"; complete tells whether the file ends with its timing.
 Rows DailyRows(const QString& path, bool* complete = nullptr) {
-    Rows rows;
-    QStringList lines = FileRows(path);
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    bool inBlock = false, columnLine = false;
-    for (const QString& line : lines) {
-        if (line == "// Cached Daily Attendance") {
-            inBlock = columnLine = true;
-        } else if (inBlock && columnLine) {
-            columnLine = false;
-        } else if (inBlock && line == "*") {
-            inBlock = false;
-        } else if (inBlock) {
-            const QStringList fields = line.split('\t');
-            rows.insert(QStringList{fields.value(0), fields.value(1), fields.value(3)}
-                            .join('|')
-                            .toStdString());
-        }
-    }
+    const UpdateFile file = ReadUpdateFile(path);
     if (complete)
-        *complete = !lines.isEmpty() && lines.last().startsWith("//  Difference: ");
-    return rows;
+        *complete = file.complete;
+    return file.Rows("Cached Daily Attendance", {0, 1, 3});
 }
 
 //! Field counts of every host line type.
@@ -154,28 +136,8 @@ void ExpectWellFormed(const BridgeResult& result) {
     }
 }
 
-class RunFault : public ::testing::Test {
+class RunFault : public SchoolTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(HaveServer());
-        ASSERT_TRUE(temp.isValid());
-        year = SchoolYear();
-    }
-    void TearDown() override {
-        if (!database.isEmpty())
-            DropDatabase(database);
-    }
-
-    void Load(const QString& name, const QString& dataSource) {
-        database = name;
-        dsn = dataSource;
-        DropDatabase(database);
-        ASSERT_TRUE(LoadSchoolCopy(database, dsn));
-    }
-
-    QString ImportFolder() const { return temp.path() + "/import"; }
-    QString ImportFile(const QString& name) const { return ImportFolder() + "/" + name; }
-
     QStringList RunArgs(const QStringList& extra = {}) const {
         return QStringList{"run",
                            "--path=" + ImportFolder(),
@@ -204,45 +166,15 @@ protected:
         return process;
     }
 
-    //! Waits for a started bridge; exit code -1 when it crashed or was killed.
-    static BridgeResult Finish(QProcess& process, int timeoutMs = 300000) {
-        BridgeResult result;
-        if (!process.waitForFinished(timeoutMs)) {
-            ADD_FAILURE() << "the bridge did not finish";
-            process.kill();
-            process.waitForFinished();
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
     BridgeResult RunAt(const QString& stamp, const QStringList& extra = {}) {
-        auto process = Start(RunArgs(extra), stamp);
-        return Finish(*process);
+        return harness::RunAt(stamp, RunArgs(extra));
     }
 
-    QStringList UpdateFiles() const {
-        return QDir(ImportFolder()).entryList({"*.HDU"}, QDir::Files, QDir::Name);
-    }
+    QStringList UpdateFiles() const { return UpdateFileNames(ImportFolder()); }
 
     //! Update files that appeared since seen, which is brought up to date.
     QStringList NewUpdateFiles(QStringList& seen) const {
-        QStringList added;
-        for (const QString& name : UpdateFiles()) {
-            if (!seen.contains(name))
-                added << name;
-        }
-        seen = UpdateFiles();
-        return added;
-    }
-
-    bool Exec(QString statements) {
-        QString error;
-        const bool ok = harness::Exec(database, statements.replace("{Y}", year), &error);
-        EXPECT_TRUE(ok) << error.toStdString();
-        return ok;
+        return NewUpdateFileNames(ImportFolder(), seen);
     }
 
     //! Gives every active student without daily attendance on day
@@ -264,11 +196,6 @@ protected:
         EXPECT_FALSE(rows.empty());
         return rows;
     }
-
-    QTemporaryDir temp;
-    QString year;
-    QString database;
-    QString dsn;
 };
 
 // A run holds its import folder from start to end. A second run while it

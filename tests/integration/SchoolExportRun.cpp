@@ -2,9 +2,6 @@
 #include "SchoolExportRun.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -24,26 +21,8 @@ bool SchoolExportRun::Load(const QString& preset, const QString& tag) {
     database = "qvx_" + tag + "_" + suffix;
     dsn = "Qvx" + tag + suffix;
 
-    QProcess loader;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QVX_SCHOOL_GEN", QVX_SCHOOL_GEN_PATH);
-    loader.setProcessEnvironment(env);
-    loader.setProcessChannelMode(QProcess::MergedChannels);
-    loader.start(Env("QVX_SOURCE_DIR") + "/scripts/load-school.sh", {preset, database});
-    if (!loader.waitForFinished(600000) || loader.exitCode() != 0) {
-        ADD_FAILURE() << "loading the " << preset.toStdString()
-                      << " school failed: " << loader.readAll().toStdString();
+    if (!LoadSchoolCopy(database, dsn, preset))
         return false;
-    }
-    QFile ini(Env("ODBCINI"));
-    if (!ini.open(QIODevice::Append | QIODevice::Text)) {
-        ADD_FAILURE() << "cannot extend " << ini.fileName().toStdString();
-        return false;
-    }
-    ini.write(QString("\n[%1]\nDriver=MariaDB Unicode\nSocket=%2\nDatabase=%3\n")
-                  .arg(dsn, Env("QVX_DB_SOCKET"), database)
-                  .toUtf8());
-    ini.close();
 
     const QStringList active = Sql("SELECT MIN(SystemID) FROM Student{Y} WHERE IsActive = 'true'");
     const QStringList inactive =

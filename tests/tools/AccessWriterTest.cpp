@@ -5,6 +5,7 @@
 #include "AccessWriter.h"
 #include "JetHeader.h"
 #include "MdbReadBack.h"
+#include "ShellCommand.h"
 #include "TempFolder.h"
 #include "TestSchool.h"
 
@@ -20,32 +21,6 @@ namespace {
 
 // Days from the OLE date's day zero (30 December 1899) to 1 January 1970.
 constexpr long kOleDaysTo1970 = 25569;
-
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 int JetTypeNumber(ColumnType type) {
     switch (type) {
@@ -140,15 +115,15 @@ class AccessWriterPreset : public testing::TestWithParam<std::string> {};
 TEST_P(AccessWriterPreset, EveryTableReadsBackIdentically) {
     TempFolder folder;
     const SchoolData& data = FixedSchool(GetParam());
-    AccessWriter(folder.Path().string(), "", 46367.25).Write(data);
-    ExpectFolderHolds(folder.Path(), data);
+    AccessWriter(folder.path(), "", 46367.25).Write(data);
+    ExpectFolderHolds(folder.path(), data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, AccessWriterPreset, testing::Values("small", "medium", "large"));
 
 TEST(AccessSchoolScript, WritesThePresetWithAPasswordForMdbtools) {
     TempFolder folder;
-    const std::string out = (folder.Path() / "school").string();
+    const std::string out = folder / "school";
     const CommandResult made =
         RunCommand("QVX_SCHOOL_GEN=" + ShellQuote(QVX_SCHOOL_GEN_PATH) +
                    " QVX_SCHOOL_YEAR=2027 QVX_SCHOOL_TODAY=2026-12-12 " +

@@ -78,7 +78,7 @@ TEST(JetWriter, EveryColumnTypeReadsBackThroughLibmdb) {
     };
     for (const auto& c : cases)
         writer.AddRow(table, c.values);
-    const std::string path = folder.File("mixed.mdb");
+    const std::string path = folder / "mixed.mdb";
     writer.Save(path);
 
     MdbReadBack mdb(path);
@@ -136,9 +136,9 @@ TEST(JetWriter, DatesKeepTheSignOnTheDayPartOnly) {
         EXPECT_EQ(OleDate(c.year, c.month, c.day, c.second), c.stored) << c.year;
         writer.AddRow(table, {JetValue::Date(OleDate(c.year, c.month, c.day, c.second))});
     }
-    writer.Save(folder.File("dates.mdb"));
+    writer.Save(folder / "dates.mdb");
 
-    const MdbTableRead read = MdbReadBack(folder.File("dates.mdb")).Read("Dates");
+    const MdbTableRead read = MdbReadBack(folder / "dates.mdb").Read("Dates");
     ASSERT_EQ(read.rows.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(Stored<double>(read.rows[i][0]), cases[i].stored) << cases[i].year;
@@ -166,9 +166,9 @@ TEST(JetWriter, LongValuesStayInTheRowOrMoveToLongValuePages) {
         writer.AddRow(table, {JetValue::Integer(static_cast<long>(i)), JetValue::Text(note),
                               JetValue::Bytes(blob)});
     }
-    writer.Save(folder.File("notes.mdb"));
+    writer.Save(folder / "notes.mdb");
 
-    const MdbTableRead read = MdbReadBack(folder.File("notes.mdb")).Read("Notes");
+    const MdbTableRead read = MdbReadBack(folder / "notes.mdb").Read("Notes");
     ASSERT_EQ(read.rows.size(), characters.size());
     for (std::size_t i = 0; i < characters.size(); ++i) {
         SCOPED_TRACE(characters[i]);
@@ -207,9 +207,9 @@ TEST(JetWriter, RowsUpToThePageSizeFit) {
     withMemo[7] = JetValue::Text(std::string(lastCharacters - 20, 'h'));
     withMemo[8] = JetValue::Text(std::string(100, 'm'));
     writer.AddRow(table, withMemo);
-    writer.Save(folder.File("full.mdb"));
+    writer.Save(folder / "full.mdb");
 
-    const MdbTableRead read = MdbReadBack(folder.File("full.mdb")).Read("Full");
+    const MdbTableRead read = MdbReadBack(folder / "full.mdb").Read("Full");
     ASSERT_EQ(read.rows.size(), 2u);
     for (std::size_t c = 0; c < 8; ++c) {
         EXPECT_EQ(read.rows[0][c].text, full[c].Data());
@@ -237,9 +237,9 @@ TEST(JetWriter, WideTableOf255ColumnsSpansDefinitionPages) {
     }
     columns.push_back({"One too many", T::Long});
     EXPECT_THROW(writer.AddTable("Wider", columns), std::invalid_argument);
-    writer.Save(folder.File("wide.mdb"));
+    writer.Save(folder / "wide.mdb");
 
-    const MdbTableRead read = MdbReadBack(folder.File("wide.mdb")).Read("Wide");
+    const MdbTableRead read = MdbReadBack(folder / "wide.mdb").Read("Wide");
     ASSERT_EQ(read.columns.size(), 255u);
     EXPECT_EQ(read.columns[254].name, "Column number 254");
     ASSERT_EQ(read.rows.size(), 3u);
@@ -270,7 +270,7 @@ TEST(JetWriter, TableBeyondOneUsageMapPage) {
                               JetValue::Text(std::string(255, static_cast<char>('a' + r % 26))),
                               JetValue::Text(b),
                               JetValue::Text(std::to_string(r) + std::string(140, 'c'))});
-    const std::string path = folder.File("big.mdb");
+    const std::string path = folder / "big.mdb";
     writer.Save(path);
     ASSERT_GT(std::filesystem::file_size(path), 32736ull * 4096);
 
@@ -292,7 +292,7 @@ TEST(JetWriter, PasswordIsKeptInTheHeaderAndLibmdbStillOpensTheFile) {
         JetWriter writer(password, 46123.5);
         const int table = writer.AddTable("T", {{"Id", T::Long}});
         writer.AddRow(table, {JetValue::Integer(42)});
-        const std::string path = folder.File("p.mdb");
+        const std::string path = folder / "p.mdb";
         writer.Save(path);
         EXPECT_EQ(DecodeJetPassword(FileBytes(path, 256).data()), password);
         const MdbTableRead read = MdbReadBack(path).Read("T");
@@ -357,7 +357,7 @@ TEST(JetWriter, RejectsWhatDoesNotFit) {
     EXPECT_THROW(writer.AddTable("MSysMine", {{"Id", T::Long}}), std::invalid_argument);
 
     TempFolder folder;
-    const std::string path = folder.File("missing/t.mdb");
+    const std::string path = folder / "missing/t.mdb";
     EXPECT_THROW(writer.Save(path), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
     EXPECT_THROW(writer.AddRow(table, good), std::logic_error);

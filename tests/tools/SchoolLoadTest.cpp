@@ -2,6 +2,7 @@
 // script fills a database of its own, and the read-only account reads the
 // tables, fields and awkward values back as the bridge will.
 #include "ExportedFields.h"
+#include "ShellCommand.h"
 #include "TestSchool.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +21,6 @@ constexpr std::uint64_t kSmallSeed = 20271;
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, got);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 std::string Hex(const std::string& text) {

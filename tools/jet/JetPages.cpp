@@ -1,17 +1,12 @@
 // The pages of a Jet 4 file under construction, and rows placed on them.
 #include "JetPages.h"
 
+#include "JetBytes.h"
+
 #include <cstring>
 #include <stdexcept>
 
-namespace {
-
-void Put16(std::uint8_t* at, std::size_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-} // namespace
+using JetBytes::Put16;
 
 std::uint32_t JetPageFile::Allocate(std::uint8_t type) {
     const auto number = PageCount();

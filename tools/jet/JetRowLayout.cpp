@@ -1,14 +1,9 @@
 // Where each column of a Jet 4 table lives in a row, and the row's bytes.
 #include "JetRowLayout.h"
 
-namespace {
+#include "JetBytes.h"
 
-void Append16(std::string& row, std::size_t value) {
-    row += static_cast<char>(value & 0xFF);
-    row += static_cast<char>((value >> 8) & 0xFF);
-}
-
-} // namespace
+using JetBytes::Append16;
 
 int JetRowLayout::FixedSizeOf(JetColumnType type) {
     switch (type) {

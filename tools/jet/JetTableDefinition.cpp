@@ -1,6 +1,7 @@
 // The table definition (TDEF) of a Jet 4 table.
 #include "JetTableDefinition.h"
 
+#include "JetBytes.h"
 #include "JetText.h"
 
 #include <algorithm>
@@ -8,20 +9,13 @@
 
 namespace {
 
+using JetBytes::Append16;
+using JetBytes::Append32;
+
 constexpr std::size_t kTdefHeader = 8;
 constexpr std::size_t kTdefChunk = JetPageFile::kPageSize - kTdefHeader;
 // A value of each table definition that the column entries repeat.
 constexpr std::uint32_t kDefinitionTag = 0x0659;
-
-void Append16(std::string& out, std::uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Append32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 } // namespace
 

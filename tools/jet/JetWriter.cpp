@@ -1,6 +1,7 @@
 // Writes a new Jet 4 (.mdb) database file from nothing.
 #include "JetWriter.h"
 
+#include "JetBytes.h"
 #include "JetCell.h"
 #include "JetHeader.h"
 #include "JetPages.h"
@@ -15,6 +16,8 @@
 #include <stdexcept>
 
 namespace {
+
+using JetBytes::Append32;
 
 // Readers find the catalog's definition on page 2.
 constexpr std::uint32_t kCatalogPage = 2;
@@ -42,11 +45,6 @@ constexpr std::int64_t kRootContainer = 0x0F000000;
 constexpr std::int64_t kDatabaseObject = 0x10000000;
 constexpr std::int64_t kSystemObjectFlags = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int64_t kSystemTableFlags = static_cast<std::int32_t>(0x80000002u);
-
-void Append32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 JetColumn Column(const char* name, JetColumnType type, int length = 0) {
     return {name, type, length};

@@ -68,21 +68,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Runs a statement that returns nothing; throws on failure.
-void Exec(sqlite3* db, const std::string& sql, const std::string& what) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw AccessFailure("HY000", what + ": " + text);
-    }
-}
-
-// A prepared statement freed on every path.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
+using AccessTableCopy::Exec;
+using AccessTableCopy::Statement;
 
 // libmdb reports some read failures by printing to stdout and stderr, which
 // carry the host's messages: while it runs, both go to /dev/null. Failures

@@ -70,20 +70,6 @@ std::string Quoted(const std::string& name) {
     }
     return out + '"';
 }
-// Runs a statement that returns nothing; throws on failure.
-void Exec(sqlite3* db, const std::string& sql, const std::string& what) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw AccessFailure("HY000", what + ": " + text);
-    }
-}
-// A prepared statement freed on every path.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
 // Reads the whole Memo or OLE value whose 12-byte header is at header. The
 // first four bytes hold the length (low 30 bits) and where the value is:
 // 0x80000000 right after the header, 0x40000000 in one long-value row (the
@@ -128,6 +114,19 @@ bool ReadLongValue(MdbHandle* mdb, const void* header, std::size_t size,
     return true;
 }
 } // namespace
+
+void AccessTableCopy::Exec(sqlite3* db, const std::string& sql, const std::string& what) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown error";
+        sqlite3_free(message);
+        throw AccessFailure("HY000", what + ": " + text);
+    }
+}
+
+AccessTableCopy::Statement::~Statement() {
+    sqlite3_finalize(stmt);
+}
 
 void AccessTableCopy::Copy(void* catalogEntry, const std::string& name, sqlite3* db,
                            const std::string& path) {

@@ -10,6 +10,7 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace AccessTableCopy {
 
@@ -19,5 +20,18 @@ namespace AccessTableCopy {
 //! row that cannot be read, fewer rows than the definition declares; db is
 //! left without the table then.
 void Copy(void* catalogEntry, const std::string& name, sqlite3* db, const std::string& path);
+
+//! Runs a statement of db that returns nothing; throws AccessFailure (HY000)
+//! with what and SQLite's message on failure.
+void Exec(sqlite3* db, const std::string& sql, const std::string& what);
+
+//! A prepared statement, finalised on every path.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement() = default;
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+};
 
 } // namespace AccessTableCopy

@@ -1,25 +1,32 @@
-// TempFolder: a fresh folder under /tmp for one test, removed afterwards.
+// TempFolder: a fresh folder under the system temp folder for one test,
+// removed with its contents afterwards.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 class TempFolder {
 public:
     TempFolder() {
-        char pattern[] = "/tmp/qvx-foundation-XXXXXX";
-        path_ = mkdtemp(pattern);
-        path_ += '/';
+        std::string pattern = (std::filesystem::temp_directory_path() / "qvx-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        path_ = pattern + '/';
     }
     ~TempFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
     //! The folder with a trailing "/".
     const std::string& path() const { return path_; }
+    //! Path of name inside the folder.
     std::string operator/(const std::string& name) const { return path_ + name; }
 
     static void writeFile(const std::string& path, const std::string& bytes) {

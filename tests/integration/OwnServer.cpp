@@ -1,0 +1,93 @@
+// OwnServer: scripts/mariadb.sh in a temporary folder, the sample school and
+// a data source of its own.
+#include "OwnServer.h"
+
+#include "BridgeHarness.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace harness {
+
+namespace {
+
+QString Script() {
+    return Env("QVX_SOURCE_DIR") + "/scripts/mariadb.sh";
+}
+
+} // namespace
+
+OwnServer::OwnServer(const QString& dsn)
+    : dsn_(dsn + "_" + QString::number(QCoreApplication::applicationPid())) {}
+
+OwnServer::~OwnServer() {
+    if (folder_.isValid())
+        QProcess::execute(Script(), {"stop", folder_.path()});
+}
+
+bool OwnServer::Start() {
+    if (!folder_.isValid()) {
+        ADD_FAILURE() << "no folder for the server: " << folder_.errorString().toStdString();
+        return false;
+    }
+    QProcess start;
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    start.start(Script(), {"start", folder_.path()});
+    if (!start.waitForFinished(120000) || start.exitCode() != 0) {
+        ADD_FAILURE() << "the server did not start: " << start.readAll().toStdString();
+        return false;
+    }
+    if (!LoadSchool("", {"QVX_DB_CLIENT=" + Client().join(' '), "QVX_DB_NAME=qvx",
+                         "QVX_DB_USER=qvx_reader"}))
+        return false;
+    QFile ini(Env("ODBCINI"));
+    if (!ini.open(QIODevice::Append | QIODevice::Text)) {
+        ADD_FAILURE() << "cannot extend " << ini.fileName().toStdString();
+        return false;
+    }
+    ini.write(QString("\n[%1]\nDriver=MariaDB Unicode\nSocket=%2/mysql.sock\nDatabase=qvx\n")
+                  .arg(dsn_, folder_.path())
+                  .toUtf8());
+    return true;
+}
+
+bool OwnServer::Exec(const QString& statements) {
+    QProcess client;
+    QStringList words = Client();
+    const QString program = words.takeFirst();
+    client.start(program, words + QStringList{"--database=qvx", "-N", "-B", "-e", statements});
+    client.waitForFinished(120000);
+    output_ = QString::fromUtf8(client.readAllStandardOutput());
+    if (client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0)
+        return true;
+    ADD_FAILURE() << statements.toStdString() << ": "
+                  << client.readAllStandardError().toStdString();
+    return false;
+}
+
+QStringList OwnServer::Sql(const QString& query) {
+    Exec(query);
+    return output_.split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList OwnServer::Client() const {
+    return {"mariadb", "--no-defaults", "--socket=" + folder_.path() + "/mysql.sock", "-uqvx_admin",
+            "-padmin-Pw1"};
+}
+
+void OwnServer::Kill() const {
+    const pid_t pid = ReadFile(folder_.path() + "/mysqld.pid").trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // Its socket is gone once it is dead.
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0 && QFile::exists(folder_.path() + "/mysql.sock");
+         ++i)
+        QThread::msleep(50);
+}
+
+} // namespace harness
