@@ -2,6 +2,7 @@
 #include "XDate.h"
 
 #include "XCodePage.h"
+#include "XNumberText.h"
 
 #include <atomic>
 #include <cctype>
@@ -85,30 +86,6 @@ int upper(char c) {
 // Month names are compared in the case rules of the locale.
 int upperInLocale(char c) {
     return std::toupper(static_cast<unsigned char>(c));
-}
-
-// value with at least width characters, zeros after any sign ("%0*d"); the
-// callers' widths are at most 3.
-void appendNumber(XString& out, int value, int width) {
-    char text[16];
-    char* end = text;
-    unsigned magnitude = static_cast<unsigned>(value);
-    if (value < 0) {
-        *end++ = '-';
-        magnitude = 0u - magnitude;
-        --width;
-    }
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    for (int pad = width - count; pad > 0; --pad)
-        *end++ = '0';
-    while (count > 0)
-        *end++ = digits[--count];
-    out.append(text, static_cast<int>(end - text));
 }
 
 void appendPrefix(XString& out, const char* name, int bytes) {

@@ -1,6 +1,8 @@
 // XTime: formatting, parsing and arithmetic of times of day.
 #include "XTime.h"
 
+#include "XNumberText.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -17,30 +19,6 @@ bool holdsAmPmToken(const char* format) {
         if (upper(p[0]) == 'A' && upper(p[1]) == 'A')
             return true;
     return false;
-}
-
-// value with at least width characters, zeros after any sign ("%0*d"); the
-// callers' widths are at most 3.
-void appendNumber(XString& out, int value, int width) {
-    char text[16];
-    char* end = text;
-    unsigned magnitude = static_cast<unsigned>(value);
-    if (value < 0) {
-        *end++ = '-';
-        magnitude = 0u - magnitude;
-        --width;
-    }
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    for (int pad = width - count; pad > 0; --pad)
-        *end++ = '0';
-    while (count > 0)
-        *end++ = digits[--count];
-    out.append(text, static_cast<int>(end - text));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // AccessSql: translating statements, Jet text comparison and DateValue.
 #include "AccessSql.h"
 
+#include "AdoVariant.h"
+
 #include <QChar>
 
 #include <sqlite3.h>
@@ -15,16 +17,6 @@ namespace {
 
 bool IsNameChar(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
-}
-
-// Days from 1 March of year 0 (proleptic Gregorian) for a civil date.
-std::int64_t CivilDays(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe);
 }
 
 bool IsLeap(int year) {
@@ -198,12 +190,8 @@ bool TryParseDate(std::string_view text, bool withTime, double& oleDate) {
             return false;
         fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     }
-    static const std::int64_t epoch = CivilDays(1899, 12, 30);
-    const double days = static_cast<double>(
-        CivilDays(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - epoch);
-    // Before the epoch the time still counts forward from the start of the
-    // day, so it carries the sign of the day number.
-    oleDate = days >= 0 ? days + fraction : days - fraction;
+    oleDate = AdoVariant::OleDate(year, static_cast<unsigned>(month), static_cast<unsigned>(day),
+                                  fraction);
     return true;
 }
 

@@ -10,25 +10,11 @@
 
 namespace {
 
-// Days from 1 March of year 0 (proleptic Gregorian) for a civil date.
-std::int64_t CivilDays(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe);
-}
-
-// An OLE date: whole days since 30 December 1899, and the time as a fraction
-// of a day that carries the sign of the whole value (so 1899-12-29 06:00 is
-// -1.25, not -0.75).
+// An OLE date from the parts of an ODBC date/time value.
 double OleDate(int year, unsigned month, unsigned day, unsigned hour, unsigned minute,
                unsigned second, unsigned long nanos) {
-    static const std::int64_t epoch = CivilDays(1899, 12, 30);
-    const double days = static_cast<double>(CivilDays(year, month, day) - epoch);
     const double fraction = (hour * 3600.0 + minute * 60.0 + second + nanos / 1e9) / 86400.0;
-    return days >= 0 ? days + fraction : days - fraction;
+    return AdoVariant::OleDate(year, month, day, fraction);
 }
 
 struct TypeMapping {

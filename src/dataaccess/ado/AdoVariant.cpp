@@ -3,7 +3,28 @@
 
 #include "AdoText.h"
 
+#include <cstdint>
 #include <utility>
+
+namespace {
+
+// Days from 1 March of year 0 (proleptic Gregorian) for a civil date.
+std::int64_t CivilDays(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe);
+}
+
+} // namespace
+
+double AdoVariant::OleDate(int year, unsigned month, unsigned day, double dayFraction) {
+    static const std::int64_t epoch = CivilDays(1899, 12, 30);
+    const double days = static_cast<double>(CivilDays(year, month, day) - epoch);
+    return days >= 0 ? days + dayFraction : days - dayFraction;
+}
 
 namespace {
 AdoVariant Tagged(std::uint16_t vt) {

@@ -33,6 +33,11 @@ public:
     static AdoVariant Bool(bool value);
     //! An OLE date: days since 30 December 1899 plus the fraction of the day.
     static AdoVariant Date(double oleDate);
+    //! The OLE date of a civil date (proleptic Gregorian, any year) and a
+    //! time given as the fraction 0 <= dayFraction < 1 of its day. Before the
+    //! epoch the time still counts forward from the start of the day, so it
+    //! carries the sign of the day number (1899-12-29 06:00 is -1.25).
+    static double OleDate(int year, unsigned month, unsigned day, double dayFraction);
     static AdoVariant Decimal(const AdoDecimal& value);
     //! A decimal from its signed 64-bit mantissa and scale.
     static AdoVariant Decimal(std::int64_t mantissa, std::uint8_t scale);
