@@ -6,16 +6,13 @@
 # BASELINE is a bridge program or a git revision of this repository (built once
 # into build/baseline-<commit>); CANDIDATE is a program (default
 # build/quorvex-bridge). Loads the sample school PRESET (default small) into a
-# database of its own, then on both programs, each into a fresh import folder
-# of its own and with the clock pinned by faketime:
-#   1. a full run (tables and attendance) on the pinned day,
-#   2. a rerun after some attendance rows changed, one was deleted and one added,
-#   3. a rerun with nothing changed.
-# After each step every file of the two folders is compared byte for byte (the
-# table files, the master, the update files, SchoolConfig.xml and the status
-# files), the attendance cache as its sorted sqlite3 .dump; only the logs are
-# left out, as they hold timings. Exits 0 when all are identical, 1 with the
-# differences otherwise.
+# database of its own and walks the pinned runs of scripts/output-runs.sh (the
+# ones the golden check walks) on both programs, each into a fresh import
+# folder of its own. After each step every file of the two folders is compared
+# byte for byte (the table files, the master, the update files,
+# SchoolConfig.xml and the status files), the attendance cache as its sorted
+# sqlite3 .dump; only the logs are left out, as they hold timings. Exits 0
+# when all are identical, 1 with the differences otherwise.
 #
 # The server comes from scripts/mariadb.sh: source DIR/env first, or set
 # QVX_DB_DIR to DIR. QVX_COMPARE_DAY (YYYY-MM-DD, default 2026-11-20) is the
@@ -37,17 +34,9 @@ if [ -z "$baseline" ]; then
   echo "usage: $0 [-p small|medium|large] BASELINE-PROGRAM|GIT-REVISION [CANDIDATE-PROGRAM]" >&2
   exit 2
 fi
-command -v faketime >/dev/null || { echo "compare-output: faketime is missing" >&2; exit 2; }
-command -v sqlite3 >/dev/null || { echo "compare-output: sqlite3 is missing" >&2; exit 2; }
-
-if [ -z "${QVX_DB_CLIENT:-}" ] && [ -n "${QVX_DB_DIR:-}" ] && [ -f "$QVX_DB_DIR/env" ]; then
-  # shellcheck disable=SC1091
-  . "$QVX_DB_DIR/env"
-fi
-if [ -z "${QVX_DB_CLIENT:-}" ] || [ -z "${ODBCINI:-}" ]; then
-  echo "compare-output: no database settings; start a server with scripts/mariadb.sh start DIR and source DIR/env" >&2
-  exit 2
-fi
+# shellcheck source=scripts/output-runs.sh
+. "$root/scripts/output-runs.sh"
+output_setup compare-output
 
 # A revision is built once, from its own tree, into build/baseline-<commit>
 # (laid out like this tree, so that ccache finds what other builds compiled).
@@ -71,54 +60,22 @@ if [ ! -x "$baseline" ]; then
 fi
 [ -x "$candidate" ] || { echo "compare-output: $candidate is missing" >&2; exit 2; }
 
-day=${QVX_COMPARE_DAY:-2026-11-20}
-db=${QVX_BENCH_DB:-qvx_compare_$preset}
-dsn=QvxCompare_$db
-if [ "${QVX_BENCH_KEEP:-0}" != "1" ]; then
-  QVX_SCHOOL_TODAY=$day QVX_SCHOOL_YEAR='' "$root/scripts/load-school.sh" "$preset" "$db"
-fi
-if ! grep -q "^\[$dsn\]" "$ODBCINI"; then
-  printf '\n[%s]\nDriver=MariaDB Unicode\nSocket=%s\nDatabase=%s\n' \
-    "$dsn" "$QVX_DB_SOCKET" "$db" >>"$ODBCINI"
-fi
-year=${day%%-*}
-month=${day#*-}
-month=${month%%-*}
-if [ "$((10#$month))" -gt 6 ]; then year=$((year + 1)); fi
+output_school "$preset" "${QVX_BENCH_DB:-qvx_compare_$preset}"
 
 work=$(mktemp -d /tmp/qvx-compare.XXXXXX)
 trap '[ "${QVX_BENCH_KEEP_WORK:-0}" = "1" ] || rm -rf "$work"' EXIT
 
-# One run of one program at a pinned time (the monotonic clock stays real, so
-# timeouts still pass).
-run_at() {
-  local program=$1 folder=$2 time=$3 log=$4
-  FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$day $time" "$program" run --path="$folder" \
-    --dsn="$dsn" --user="$QVX_DB_USER" --pwd="$QVX_DB_PASSWORD" --school=12 >"$log" 2>&1
-}
-
-# A copy of a folder to compare: every file but the logs, the cache as a
-# sorted dump.
-snapshot() {
-  local folder=$1 copy=$2
-  cp -a "$folder" "$copy"
-  find "$copy" -name '*.log' -delete
-  rm -f "$copy/Attendance/Attendance.db"
-  if [ -f "$folder/Attendance/Attendance.db" ]; then
-    sqlite3 "$folder/Attendance/Attendance.db" .dump | LC_ALL=C sort >"$copy/Attendance/Attendance.db.dump"
-  fi
-}
-
 failed=0
 step() {
-  local n=$1 what=$2 time=$3 side status=()
+  local n=$1 what side status=()
+  what=$(output_step_name "$n")
   for side in baseline candidate; do
     local program=$baseline
     [ "$side" = candidate ] && program=$candidate
     local code=0
-    run_at "$program" "$work/$side" "$time" "$work/$side.$n.out" || code=$?
+    output_run "$program" "$work/$side" "$n" "$work/$side.$n.out" || code=$?
     status+=("$code")
-    snapshot "$work/$side" "$work/$side.$n"
+    output_snapshot "$work/$side" "$work/$side.$n"
   done
   if [ "${status[0]}" != "${status[1]}" ]; then
     echo "step $n ($what): exit status ${status[0]} (baseline) against ${status[1]} (candidate)"
@@ -134,22 +91,11 @@ step() {
   fi
 }
 
-echo "compare-output: $preset school, baseline $baseline, candidate $candidate, day $day"
-step 1 "first run" 07:15:00
-
-# Some recent attendance changes: codes of the last days' rows, a row gone, a row added.
-$QVX_DB_CLIENT "$db" <<SQL
-UPDATE DailyAtt$year SET AttID = IF(AttID = 2, 3, 2)
-  ORDER BY STR_TO_DATE(CalDate, '%m/%d/%Y') DESC, SystemID LIMIT 5;
-UPDATE ClassAtt$year SET AttID = IF(AttID = 2, 3, 2)
-  ORDER BY STR_TO_DATE(CalDate, '%m/%d/%Y') DESC, SystemID, Period LIMIT 5;
-DELETE FROM DailyAtt$year ORDER BY STR_TO_DATE(CalDate, '%m/%d/%Y') DESC, SystemID DESC LIMIT 1;
-INSERT INTO ClassAtt$year (SystemID, CalDate, Period, AttID)
-  SELECT SystemID, CalDate, Period + 20, AttID FROM ClassAtt$year
-  ORDER BY STR_TO_DATE(CalDate, '%m/%d/%Y') DESC, SystemID LIMIT 1;
-SQL
-step 2 "rerun after attendance changes" 11:40:30
-step 3 "rerun with nothing changed" 16:05:45
+echo "compare-output: $preset school, baseline $baseline, candidate $candidate, day $output_day"
+for n in $output_steps; do
+  output_prepare_step "$n"
+  step "$n"
+done
 
 if [ "$failed" -ne 0 ]; then
   echo "compare-output: the outputs differ"

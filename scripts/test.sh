@@ -7,9 +7,9 @@
 #      (QVX_SKIP_SANITIZER=1 skips it for a quick local run)
 #   5. start a throwaway MariaDB server, load the small sample school and run
 #      the integration tests against it
-#   6. output identity on the small school: the program of the pinned baseline
-#      revision and this build write byte-identical files (bench/compare-output.sh);
-#      the server is stopped afterwards
+#   6. golden output on the small school: this build writes byte for byte the
+#      files kept under tests/golden (tests/golden/check-output.sh); the server
+#      is stopped afterwards
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -69,22 +69,10 @@ if [ -x "$root/scripts/load-school.sh" ]; then
 fi
 ctest --test-dir "$root/build" -L integration --output-on-failure || status=1
 
-# The baseline is the revision the speed work started from: every later
-# program must write the same files. Its program is built once into
-# build/baseline-<commit> (about as long as building quorvex-bridge, less
-# with ccache); the three runs of each side on the small school take seconds.
-echo "== output identity against the baseline revision (small school)"
-baseline_revision=23af33b
-if git -C "$root" rev-parse --verify --quiet "$baseline_revision^{commit}" >/dev/null; then
-  "$root/bench/compare-output.sh" -p small "$baseline_revision" "$root/build/quorvex-bridge" ||
-    status=1
-elif [ "$(git -C "$root" rev-parse --is-shallow-repository 2>/dev/null)" = "true" ]; then
-  echo "!! output identity SKIPPED: this clone is shallow and lacks revision $baseline_revision"
-  echo "!! (git fetch --unshallow, then run scripts/test.sh again)"
-else
-  echo "output identity FAILED: revision $baseline_revision is not in this clone"
-  status=1
-fi
+# The files a run writes on the small school, against the golden files kept
+# in the repository (a change meant to alter them commits the new ones).
+echo "== golden output (small school)"
+"$root/tests/golden/check-output.sh" "$root/build/quorvex-bridge" || status=1
 
 if [ $status -ne 0 ]; then
   echo "tests FAILED"
