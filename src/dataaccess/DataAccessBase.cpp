@@ -1,4 +1,4 @@
-// DataAccessBase: table opening, the relationship map and the value formatters.
+// DataAccessBase: table opening and the value formatters.
 #include "DataAccessBase.h"
 
 #include "DataAccessText.h"
@@ -8,13 +8,9 @@
 
 #include <cmath>
 
-DataAccessBase::DataAccessBase() : relationshipMap_(20, &DataAccessBase::CompareRelationships) {
-    BuildRelationshipMap();
-}
+DataAccessBase::DataAccessBase() = default;
 
-DataAccessBase::~DataAccessBase() {
-    relationshipMap_.deleteAll();
-}
+DataAccessBase::~DataAccessBase() = default;
 
 bool DataAccessBase::OpenTable(bool run) {
     Log(8, "Opening " + currentTitle + " table/query.", "DataAccessBase::OpenTable");
@@ -45,40 +41,6 @@ bool DataAccessBase::OpenTable(bool run) {
     GetRecordCount();
     Log(8, "Opened " + currentTitle + " table/query.");
     return true;
-}
-
-// --- Relationships ---------------------------------------------------------------
-
-int DataAccessBase::CompareRelationships(const Relationship* a, const Relationship* b) {
-    return a->key.compare(b->key.c_str());
-}
-
-void DataAccessBase::BuildRelationshipMap() {
-    relationshipMap_.deleteAll();
-    static const struct {
-        const char* category;
-        const char* words[13];
-    } groups[] = {
-        {"Family",
-         {"MOTHER", "MOM", "FATHER", "DAD", "BROTHER", "SISTER", "AUNT", "UNCLE", "GRANDMOTHER",
-          "GRANDMA", "GRANDFATHER", "GRANDPA", "PARTNER"}},
-        {"Health", {"DOCTOR", "DENTIST", "DR"}},
-        {"Emergency", {"EMERGENCY", "GUARDIAN"}},
-    };
-    for (const auto& group : groups) {
-        for (const char* word : group.words) {
-            if (word == nullptr)
-                break;
-            relationshipMap_.add(new Relationship{XString(word), XString(group.category)});
-        }
-    }
-}
-
-XString DataAccessBase::RelationshipCategory(const XString& text) {
-    const Relationship probe{DataAccessText::RelationshipKey(text), XString()};
-    int index = -1;
-    const Relationship* found = relationshipMap_.bisect(&probe, index);
-    return found ? found->category : XString("Contact");
 }
 
 // --- Formatters ---------------------------------------------------------------------

@@ -3,11 +3,10 @@
 // The third class of TaskBase <- HDEWriter <- DataAccessBase <- ODBCDataAccess.
 // It gives the table writer OpenTable (run the current query, with a
 // reconnect-and-retry rule and one readable error for any failure), the
-// relationship map that sorts free-text guardian relationships into a few
-// categories, and the value formatters: value functions of output columns
-// that read the writer's current column (its source field) and return the
-// text to write. The database itself is reached through the abstract readers
-// and query operations below, which ODBCDataAccess implements.
+// export of changed attendance from the cache, and the value formatters:
+// value functions of output columns that read the writer's current column
+// (its source field) and return the text to write. The database itself is reached through the
+// abstract readers and query operations below, which ODBCDataAccess implements.
 #pragma once
 
 #include "DataAccessField.h"
@@ -94,24 +93,12 @@ public:
     // into the open update file, one block per header name; each row is
     // marked sent once the update file is complete (FinishUpdate).
 
-    //! CreateAttendanceFromDB(false).
+    //! CreateAttendanceFromDB.
     void ExportCachedAttendance() override;
     //! The daily, then the period attendance.
-    virtual void CreateAttendanceFromDB(bool filterStudents);
-    //! With filterStudents, rows whose student IncludeStudent rejects are
-    //! neither written nor marked.
-    virtual void CreateStudentDailyAttendanceFromDB(bool filterStudents);
-    virtual void CreateStudentPeriodAttendanceFromDB(bool filterStudents);
-    //! Accepts every student here.
-    virtual bool IncludeStudent(const XString& studentKey);
-
-    // --- Relationships -----------------------------------------------------------------
-
-    //! Fills the relationship map with the known relationship words.
-    virtual void BuildRelationshipMap();
-    //! "Family", "Health" or "Emergency" for a known relationship (after
-    //! DataAccessText::RelationshipKey), else "Contact".
-    virtual XString RelationshipCategory(const XString& text);
+    virtual void CreateAttendanceFromDB();
+    virtual void CreateStudentDailyAttendanceFromDB();
+    virtual void CreateStudentPeriodAttendanceFromDB();
 
     // --- Value formatters of the current column -------------------------------------
     // Each reads the source field of the writer's current column and returns ""
@@ -213,14 +200,6 @@ protected:
     XString FormatWriterDate(int date) const;
 
 private:
-    void ExportCachedAttendanceKind(const CachedAttendanceKind& kind, XVector<XString>& headerNames,
-                                    bool filterStudents);
-
-    struct Relationship {
-        XString key;
-        XString category;
-    };
-    static int CompareRelationships(const Relationship* a, const Relationship* b);
-
-    XVector<Relationship> relationshipMap_;
+    void ExportCachedAttendanceKind(const CachedAttendanceKind& kind,
+                                    XVector<XString>& headerNames);
 };

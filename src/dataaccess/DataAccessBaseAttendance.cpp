@@ -77,29 +77,24 @@ int CachedDate(const char* text) {
 } // namespace
 
 void DataAccessBase::ExportCachedAttendance() {
-    CreateAttendanceFromDB(false);
+    CreateAttendanceFromDB();
 }
 
-void DataAccessBase::CreateAttendanceFromDB(bool filterStudents) {
-    CreateStudentDailyAttendanceFromDB(filterStudents);
-    CreateStudentPeriodAttendanceFromDB(filterStudents);
+void DataAccessBase::CreateAttendanceFromDB() {
+    CreateStudentDailyAttendanceFromDB();
+    CreateStudentPeriodAttendanceFromDB();
 }
 
-bool DataAccessBase::IncludeStudent(const XString&) {
-    return true;
+void DataAccessBase::CreateStudentDailyAttendanceFromDB() {
+    ExportCachedAttendanceKind(dailyKind, timeFrameHeaderNames);
 }
 
-void DataAccessBase::CreateStudentDailyAttendanceFromDB(bool filterStudents) {
-    ExportCachedAttendanceKind(dailyKind, timeFrameHeaderNames, filterStudents);
-}
-
-void DataAccessBase::CreateStudentPeriodAttendanceFromDB(bool filterStudents) {
-    ExportCachedAttendanceKind(periodKind, periodHeaderNames, filterStudents);
+void DataAccessBase::CreateStudentPeriodAttendanceFromDB() {
+    ExportCachedAttendanceKind(periodKind, periodHeaderNames);
 }
 
 void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind,
-                                                XVector<XString>& headerNames,
-                                                bool filterStudents) {
+                                                XVector<XString>& headerNames) {
     const XString table(kind.table);
     if (!CacheTableExists(cache, table)) {
         PutJobText(kind.missingMessage);
@@ -164,8 +159,6 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
                 ++rows;
                 // The texts stay valid until the next step.
                 const char* student = CachedText(query, stdkeyColumn);
-                if (filterStudents && !IncludeStudent(XString(student)))
-                    continue;
                 if (updateFile) {
                     const int date = CachedDate(CachedText(query, dateColumn));
                     if (date != lastDate) {
@@ -180,14 +173,12 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
                         out.writeField(CachedText(query, column));
                     out.endLine();
                 }
-                // Marked sent only once the update file holding it is complete.
-                if (filterStudents)
-                    NoteAttendanceSent(table, query.IntColumn(0));
             }
             query.Finalize();
+            // Marked sent only once the update file holding them is complete.
             // Nothing wrote to the cache since the rows were read: the same
             // condition finds the same rows.
-            if (!filterStudents && rows > 0)
+            if (rows > 0)
                 NoteAttendanceSent(table, due, headerName);
             emit writeLog(8, "Students: Total:0", "");
             emit writeLog(8, "Students: Total After Filter:0", "");

@@ -83,16 +83,6 @@ XString DataAccessText::FormatPhoneNumber(const XString& text, XString& error) {
     return s + " x" + ext;
 }
 
-XString DataAccessText::RelationshipKey(const XString& text) {
-    XString key = text.upper();
-    key.removeAll("'S");
-    key.removeCharRange(32, 64);
-    key.removeCharRange(91, 96);
-    key.removeCharRange(123, 126);
-    key.removeAll("STEP");
-    return key;
-}
-
 XString DataAccessText::YesNoFlag(const XString& text) {
     if (text.equals("1") || text.equals("0"))
         return text;

@@ -1,8 +1,7 @@
 // DataAccessText: the text rules of the value formatters.
 //
-// Pure helpers behind the formatters of DataAccessBase: phone numbers, the
-// normalised key of a guardian relationship, yes/no answers and the activity
-// words. They work on Windows-1252 text and never fail.
+// Pure helpers behind the formatters of DataAccessBase: phone numbers, yes/no
+// answers and the activity words. They work on Windows-1252 text and never fail.
 #pragma once
 
 #include "XString.h"
@@ -19,11 +18,6 @@ public:
     //! This means that the phone number in your database is not in phone number
     //! format."; otherwise error is emptied.
     static XString FormatPhoneNumber(const XString& text, XString& error);
-
-    //! The key a relationship text is looked up by: upper case, without "'S",
-    //! blanks, punctuation and digits, and without "STEP" ("Step-Mother" gives
-    //! "MOTHER").
-    static XString RelationshipKey(const XString& text);
 
     //! A yes/no answer as "1" or "0": "1"/"0" stay, "yes"/"y" give "1",
     //! "no"/"n" give "0" (any case); "" and anything else give "".

@@ -197,13 +197,6 @@ public:
     //! Sets newcode to "" for every row dated within [fromDate, toDate]; a
     //! bound of 0 or -1 leaves that side open. Raises on failure.
     void BlankNewCodeInSQLiteDB(const XString& tableName, int fromDate, int toDate = -1);
-    //! Refreshes newcode (and the flags) of one cached row, inserting the row
-    //! when it is new and code is not empty. Values are stored exactly as
-    //! given. Returns the rows changed (1 or 0); raises when the write fails.
-    int UpdateAttendanceRow(const XString& header, const XString& tableName, const XString& stdkey,
-                            int date, const XString& key, const XString& code,
-                            const XString& reason, const XString& excused, const XString& absent,
-                            const XString& tardy, const XString& truant, const XString& discipline);
     //! True when database holds the table; raises when it cannot be asked.
     bool CacheTableExists(sqlite::Database& database, const XString& tableName);
     //! The key column of a cache table: "timeframe" for DAILY_ATT, else "perkey".
@@ -229,12 +222,10 @@ public:
     //! last window. Consecutive windows share their boundary day.
     static bool NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
                                      int schoolEnd);
-    //! Remembers that the cached row rowid of tableName was written into the
-    //! open update file; the row is marked sent (oldcode = newcode) only once
-    //! FinishUpdate has completed the file. Raises when it cannot be noted.
-    void NoteAttendanceSent(const XString& tableName, long long rowid);
-    //! As NoteAttendanceSent for every row of tableName that matches condition,
-    //! an SQL condition whose one parameter takes header. Raises on failure.
+    //! Remembers that the cached rows of tableName that match condition (an
+    //! SQL condition whose one parameter takes header) were written into the
+    //! open update file; they are marked sent (oldcode = newcode) only once
+    //! FinishUpdate has completed the file. Raises when they cannot be noted.
     void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header);
     //! Forgets the rows noted as sent (the update file was abandoned).
     void DiscardAttendanceMarks();
@@ -318,8 +309,9 @@ private:
     void MapAttendanceValue(AttendanceRecord& record, const XString& headerName,
                             const XString& upperName, const XString& value);
     void WarnAttendanceHeader(const XString& message);
-    //! Writes one row into the cache table as UpdateAttendanceRow does and
-    //! returns the rows changed. Raises on failure.
+    //! Refreshes newcode (and the flags) of one cached row, inserting the row
+    //! when it is new and code is not empty. Values are stored exactly as
+    //! given. Returns the rows changed (1 or 0); raises when the write fails.
     int WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
                            int date, const char* key, const char* code, const char* reason,
                            const char* excused, const char* absent, const char* tardy,
@@ -329,8 +321,6 @@ private:
     XString rowStatementTable;
     std::unique_ptr<sqlite::Query> upsertRowQuery;
     std::unique_ptr<sqlite::Query> updateRowQuery;
-    XString noteSentTable;
-    std::unique_ptr<sqlite::Query> noteSentQuery;
     int pendingMarkCount = 0;
     //! The date text of the attendance row read last, and its date.
     bool lastAttendanceDateKnown = false;

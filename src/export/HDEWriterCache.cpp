@@ -229,7 +229,6 @@ void HDEWriter::PrepareRowStatements(const XString& tableName) {
 void HDEWriter::ReleaseCacheStatements() {
     upsertRowQuery.reset();
     updateRowQuery.reset();
-    noteSentQuery.reset();
     rowStatementTable.clear();
 }
 
@@ -291,16 +290,6 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
     }
 }
 
-int HDEWriter::UpdateAttendanceRow(const XString& header, const XString& tableName,
-                                   const XString& stdkey, int date, const XString& key,
-                                   const XString& code, const XString& reason,
-                                   const XString& excused, const XString& absent,
-                                   const XString& tardy, const XString& truant,
-                                   const XString& discipline) {
-    return WriteAttendanceRow(header, tableName, stdkey, date, key, code, reason, excused, absent,
-                              tardy, truant, discipline);
-}
-
 bool HDEWriter::CheckCacheUpdateDate(const XString& element) {
     try {
         sqlite::Query query(cache);
@@ -356,31 +345,10 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
     }
 }
 
-void HDEWriter::NoteAttendanceSent(const XString& tableName, long long rowid) {
-    if (!IsCacheTable(tableName))
-        throw XException("Attendance: no cache table: " + tableName);
-    if (!noteSentQuery || noteSentTable != tableName) {
-        noteSentQuery.reset();
-        // The rows written into the update file wait in the cache's temporary
-        // database, so that memory stays the same however many rows are sent.
-        for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
-            cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)",
-                          table);
-        auto note = std::make_unique<sqlite::Query>(cache);
-        note->Prepare("INSERT OR IGNORE INTO temp.%s_sent (id) VALUES (?)", tableName.c_str());
-        noteSentQuery = std::move(note);
-        noteSentTable = tableName;
-    }
-    noteSentQuery->BindInt(1, rowid);
-    pendingMarkCount += noteSentQuery->Execute();
-}
-
 void HDEWriter::NoteAttendanceSent(const XString& tableName, const char* condition,
                                    const XString& header) {
     if (!IsCacheTable(tableName))
         throw XException("Attendance: no cache table: " + tableName);
-    noteSentQuery.reset();
-    noteSentTable.clear();
     for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
         cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)", table);
     sqlite::Query note(cache);
@@ -391,8 +359,6 @@ void HDEWriter::NoteAttendanceSent(const XString& tableName, const char* conditi
 }
 
 void HDEWriter::DiscardAttendanceMarks() {
-    noteSentQuery.reset();
-    noteSentTable.clear();
     if (pendingMarkCount == 0 || !cache.IsOpen()) {
         pendingMarkCount = 0;
         return;
@@ -410,8 +376,6 @@ void HDEWriter::MarkAttendanceSent() {
     if (pendingMarkCount == 0)
         return;
     const int pending = pendingMarkCount;
-    noteSentQuery.reset();
-    noteSentTable.clear();
     int marked = 0;
     try {
         sqlite::Transaction transaction(cache);

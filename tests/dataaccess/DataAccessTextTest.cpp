@@ -47,22 +47,6 @@ TEST(DataAccessText, PhoneNumbersByDigitCount) {
     }
 }
 
-TEST(DataAccessText, RelationshipKeys) {
-    const struct {
-        const char* text;
-        const char* key;
-    } cases[] = {
-        {"Step-Mother", "MOTHER"}, {"Mom's", "MOM"},
-        {"Dr. Smith", "DRSMITH"},  {"grand father", "GRANDFATHER"},
-        {"Aunt #2", "AUNT"},       {"[Uncle]", "UNCLE"},
-        {"Step Dad", "DAD"},       {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(std::string(DataAccessText::RelationshipKey(c.text)), c.key);
-    }
-}
-
 TEST(DataAccessText, YesNoAnswersAndActivityWords) {
     const struct {
         const char* text;

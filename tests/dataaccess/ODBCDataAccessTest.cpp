@@ -340,22 +340,4 @@ TEST(DataAccessBase, FormattersOfTheCurrentColumn) {
     EXPECT_EQ(Text(access.FieldIntZeroEmpty(field)), "");
 }
 
-TEST(DataAccessBase, RelationshipCategories) {
-    RecordingAccess access;
-    const struct {
-        const char* text;
-        const char* category;
-    } cases[] = {
-        {"Step-Mother", "Family"}, {"Mom's", "Family"},
-        {"grandpa", "Family"},     {"Dr. Smith", "Contact"},
-        {"Dr.", "Health"},         {"Dentist", "Health"},
-        {"guardian", "Emergency"}, {"Emergency #1", "Emergency"},
-        {"Neighbour", "Contact"},  {"", "Contact"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Text(access.RelationshipCategory(c.text)), c.category);
-    }
-}
-
 } // namespace

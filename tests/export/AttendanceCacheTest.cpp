@@ -429,16 +429,16 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     writer.rows = {{"S1", "09/14/2026", "Day", "A"}};
     writer.WriteAttendanceTable(Day(14, 9, 2026), -1);
     // A row of a source without a time-frame column has an empty header.
-    writer.UpdateAttendanceRow("", "DAILY_ATT", "S2", Day(14, 9, 2026), "", "T", "", "", "", "", "",
-                               "");
+    writer.cache.Execute("INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode) "
+                         "VALUES ('S2', '2026-09-14', '', '', 'T')");
+    const char* dailyRows = "(header = ? OR header = '')";
 
     // An update file that is abandoned (a failed or killed run) marks nothing
     // and never takes an update file's name.
     {
         XTextFile file('\t');
         writer.StartUpdate(file);
-        writer.NoteAttendanceSent("DAILY_ATT", 1);
-        writer.NoteAttendanceSent("DAILY_ATT", 2);
+        writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef");
         EXPECT_EQ(writer.PendingAttendanceMarks(), 2);
         EXPECT_TRUE(CacheRows("DAILY_ATT")[0].find("|NULL|") != std::string::npos);
         writer.updateFile = nullptr;
@@ -454,8 +454,7 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     // A completed file marks its rows; the half-written one is cleared away.
     XTextFile file('\t');
     writer.StartUpdate(file);
-    writer.NoteAttendanceSent("DAILY_ATT", 1);
-    writer.NoteAttendanceSent("DAILY_ATT", 2);
+    writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef");
     writer.FinishUpdate();
     EXPECT_EQ(writer.PendingAttendanceMarks(), 0);
     EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
@@ -471,12 +470,9 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
 TEST_F(AttendanceCache, CacheMaintenance) {
     ASSERT_TRUE(writer.SetAttendanceDatabase(writer.hdeFolder));
     EXPECT_TRUE(writer.CreateCacheTable("DAILY_ATT"));
-    EXPECT_EQ(writer.UpdateAttendanceRow("AttTimeFrameRef", "DAILY_ATT", "S1", Day(2, 9, 2026),
-                                         "Day", "A", "", "", "", "", "", ""),
-              1);
-    EXPECT_EQ(writer.UpdateAttendanceRow("AttTimeFrameRef", "DAILY_ATT", "S1", Day(9, 9, 2026),
-                                         "Day", "A", "", "", "", "", "", ""),
-              1);
+    writer.cache.Execute("INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode) "
+                         "VALUES ('S1', '2026-09-02', 'Day', 'AttTimeFrameRef', 'A'), "
+                         "('S1', '2026-09-09', 'Day', 'AttTimeFrameRef', 'A')");
     // An existing table is kept with its rows.
     EXPECT_FALSE(writer.CreateCacheTable("DAILY_ATT"));
     EXPECT_TRUE(writer.CacheTableExists(writer.cache, "DAILY_ATT"));
@@ -550,12 +546,11 @@ TEST_F(AttendanceCache, ADamagedCacheIsSetAsideAndRebuilt) {
             ASSERT_TRUE(filler.SetHDEFolder(temp.path() + "/import"));
             ASSERT_TRUE(filler.SetAttendanceDatabase(filler.hdeFolder));
             ASSERT_TRUE(filler.CreateCacheTable("DAILY_ATT"));
-            filler.cache.Execute("begin transaction");
-            for (int i = 0; i < 5000; ++i)
-                filler.UpdateAttendanceRow("AttTimeFrameRef", "DAILY_ATT",
-                                           XString("Student") + XString(i), Day(14, 9, 2026), "Day",
-                                           "A", "reason", "", "", "", "", "");
-            filler.cache.Execute("commit transaction");
+            filler.cache.Execute(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999) "
+                "INSERT INTO DAILY_ATT (stdkey, attdate, timeframe, header, newcode, reason) "
+                "SELECT 'Student' || i, '2026-09-14', 'Day', 'AttTimeFrameRef', 'A', 'reason' "
+                "FROM n");
         }
         WriteBytes(temp.path() + "/import/SchoolConfig.xml",
                    "<SchoolConfig>\r\n<UpdateDate UpdateDateValue=\"10-Sep-2026\"/>\r\n"
