@@ -244,6 +244,7 @@ void ExpEngine::BeginExportTable(const XString& title, const XString& fileName,
     StartTable(title, fileName);
     ClearColumns();
     ClearQuery();
+    fields = ExportFields();
     if (databaseType == AccessDatabase) {
         CloseConnection();
         OpenConnection(MakeConnectionString(databaseName));
@@ -254,6 +255,8 @@ void ExpEngine::EndExportTable() {
     CloseQuery();
     ClearColumns();
     ClearQuery();
+    // The handles pointed into the model just cleared.
+    fields = ExportFields();
     Log(8, "Finished " + currentTitle + " table/query.");
     if (databaseType == AccessDatabase)
         CloseConnection();

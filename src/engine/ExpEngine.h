@@ -14,6 +14,7 @@
 // failure that ends the run and lets Execute report it.
 #pragma once
 
+#include "ExportFields.h"
 #include "LookupTable.h"
 #include "ODBCExpEngineBase.h"
 #include "XSpec.h"
@@ -86,7 +87,8 @@ public:
     //! True when the first three rotation days in key order are M, T and W
     //! (compared in upper case).
     bool IsWeekDayRotation();
-    //! Row filter: the current record's studentKeyField is an included student.
+    //! Row filter: the current record's student key (the export's
+    //! studentKeyField) is an included student.
     bool IsIncludedStudent();
     //! Value functions: the current column's text looked up in a table; the
     //! text itself when the table does not hold it.
@@ -98,12 +100,12 @@ public:
 
     // --- Frame of an export ---------------------------------------------------------
 
-    //! Starts a table (header, job line), empties the columns and the query
-    //! model and, on MS Access, connects to databaseName.
+    //! Starts a table (header, job line), empties the columns, the query
+    //! model and the field handles and, on MS Access, connects to databaseName.
     void BeginExportTable(const XString& title, const XString& fileName,
                           const XString& databaseName);
-    //! Closes the query, empties columns and model and, on MS Access,
-    //! disconnects.
+    //! Closes the query, empties columns, model and field handles and, on MS
+    //! Access, disconnects.
     void EndExportTable();
 
     //! Declares one output column: adds the field to the query (a missing
@@ -270,12 +272,6 @@ public:
     //! days or, on a weekly rotation, without a readable date.
     XString RotationDayValue();
 
-    //! CalendarID of the calendar row being written.
-    ODBCField* calendarIdField = nullptr;
-    //! Next rotation-day index of each calendar, by CalendarID text; every
-    //! calendar starts with the first rotation day.
-    QMap<QByteArray, int> calendarRotationCursors;
-
 public:
     // --- Attendance ---
     // The attendance pass of a run: daily and period attendance of the
@@ -329,21 +325,18 @@ public:
     XString password;
     //! Set by the calendar export.
     bool weeklyRotation = false;
-    // Handles of fields of the table being exported (owned by the query
-    // model, valid only while that table is written).
-    ODBCField* studentKeyField = nullptr;
-    ODBCField* phoneNumberField = nullptr;
-    ODBCField* phoneExtensionField = nullptr;
-    ODBCField* courseNumberField = nullptr;
-    ODBCField* notesField = nullptr;
-    ODBCField* daysField = nullptr;
-    ODBCField* hoursField = nullptr;
-    ODBCField* suspensionDateField = nullptr;
-    ODBCField* incidentInstanceField = nullptr;
-    ODBCField* visitDateField = nullptr;
-    ODBCField* visitTimeField = nullptr;
+
+protected:
+    //! The field handles of the export being written (owned by its query
+    //! model); emptied by BeginExportTable, BeginAttendanceTable and
+    //! EndExportTable.
+    ExportFields fields;
 
 private:
+    //! Next rotation-day index of each calendar, by CalendarID text; every
+    //! calendar starts with the first rotation day.
+    QMap<QByteArray, int> calendarRotationCursors;
+
     //! One lookup table read from the database (an export frame without a file).
     void ReadLookupTable(const char* title, const char* databaseName, const char* baseName,
                          const char* alias, const char* keyField, const char* valueField,

@@ -63,6 +63,7 @@ void ExpEngine::BeginAttendanceTable(const XString& cacheTable, const XString& d
     StartAttTable(cacheTable);
     ClearColumns();
     ClearQuery();
+    fields = ExportFields();
     if (databaseType == AccessDatabase) {
         CloseConnection();
         OpenConnection(MakeConnectionString(databaseName));
@@ -73,7 +74,7 @@ void ExpEngine::CacheDailyAttendance(int& start, int& end) {
     BeginAttendanceTable("DAILY_ATT", "attendance");
     ODBCTable* att = AddTable("", YearTableName("DailyAtt"), "att", false);
     if (att) {
-        studentKeyField =
+        fields.studentKeyField =
             DefineColumn(att, "SystemID", true, Value(&ExpEngine::TextValue), "AttStdRef");
         DefineColumn(att, "CalDate", true,
                      ConvertedOnChange(Value(&ExpEngine::MdyDateValue),
@@ -84,7 +85,6 @@ void ExpEngine::CacheDailyAttendance(int& start, int& end) {
         changeDateField = AddField(att, "CalDate", true);
         WriteAttendanceTable(start, end, [this] { return IsIncludedStudent(); });
     }
-    studentKeyField = nullptr;
     EndExportTable();
 }
 
@@ -92,7 +92,7 @@ void ExpEngine::CachePeriodAttendance(int& start, int& end) {
     BeginAttendanceTable("PERIOD_ATT", "attendance");
     ODBCTable* att = AddTable("", YearTableName("ClassAtt"), "att", false);
     if (att) {
-        studentKeyField =
+        fields.studentKeyField =
             DefineColumn(att, "SystemID", true, Value(&ExpEngine::TextValue), "AttStdRef");
         DefineColumn(att, "CalDate", true,
                      ConvertedOnChange(Value(&ExpEngine::MdyDateValue),
@@ -103,7 +103,6 @@ void ExpEngine::CachePeriodAttendance(int& start, int& end) {
         changeDateField = AddField(att, "CalDate", true);
         WriteAttendanceTable(start, end, [this] { return IsIncludedStudent(); });
     }
-    studentKeyField = nullptr;
     EndExportTable();
 }
 

@@ -24,7 +24,7 @@ void ExpEngine::ExportIncidents() {
                                               "StudentCndIncident.hef", "Incidents", "I");
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(i, "SystemID", true, text, "CndInPerpStdRef");
+    fields.studentKeyField = DefineColumn(i, "SystemID", true, text, "CndInPerpStdRef");
     DefineColumn(i, "InfInstance", false, Value(&ExpEngine::IncidentKey), "CndInKey");
     DefineColumn(i, "InfDate", false, Value(&ExpEngine::MdyDateValue), "CndInDate");
     DefineColumn(i, "InfTime", false, text, "CndInTime");
@@ -45,7 +45,7 @@ void ExpEngine::ExportIncidentWeapons() {
     DataAccessTable* w = BeginDisciplineTable("Student Discipline Incident Weapons",
                                               "ConductIncidentWeapons.hef", "StuWeapon", "W");
 
-    studentKeyField =
+    fields.studentKeyField =
         DefineColumn(w, "SystemID", true, Value(&ExpEngine::TextValue), "CndInPerpStdRef");
     DefineColumn(w, "InfInstance", false, Value(&ExpEngine::IncidentKey), "CndInKey");
     DefineColumn(w, "WeaponID", false, Value(&ExpEngine::LookupWeapon), "CndInWeaponCode");
@@ -58,8 +58,8 @@ void ExpEngine::ExportIncidentNotes() {
     DataAccessTable* n = BeginDisciplineTable("Student Discipline Incident Notes",
                                               "ConductIncidentNotes.hef", "DisciplineNotes", "N");
 
-    studentKeyField = DefineColumn(n, "SystemID", true, nullptr);
-    incidentInstanceField =
+    fields.studentKeyField = DefineColumn(n, "SystemID", true, nullptr);
+    fields.incidentInstanceField =
         DefineColumn(n, "InfInstance", false, Value(&ExpEngine::IncidentKey), "NoteCndInRef");
     DefineColumn(n, "NtsInstance", false, Value(&ExpEngine::IncidentNoteKey), "NoteKey");
     DefineColumn(n, "Notes", false, Value(&ExpEngine::NoteValue), "NoteContent");
@@ -72,8 +72,8 @@ void ExpEngine::ExportIncidentPersons() {
     DataAccessTable* p = BeginDisciplineTable("Student Discipline Incident Persons",
                                               "ConductIncidentExtra.hef", "AdditionalPrs", "P");
 
-    studentKeyField = DefineColumn(p, "SystemID", true, nullptr);
-    incidentInstanceField = DefineColumn(p, "InfInstance", false, nullptr);
+    fields.studentKeyField = DefineColumn(p, "SystemID", true, nullptr);
+    fields.incidentInstanceField = DefineColumn(p, "InfInstance", false, nullptr);
     ODBCField* personType = DefineColumn(p, "PersionType", false, nullptr);
     ODBCField* person = DefineColumn(p, "PersionID", false, nullptr);
 
@@ -89,7 +89,7 @@ void ExpEngine::ExportIncidentPersons() {
     for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
         if (!IsIncludedStudent())
             continue;
-        const XString key = IncidentKey(incidentInstanceField);
+        const XString key = IncidentKey(fields.incidentInstanceField);
         const XString personId = GetFieldText(person);
         const bool victim = GetFieldText(personType) == "VictimStudent";
         file.writeField(key);
@@ -120,9 +120,9 @@ void ExpEngine::ExportOutcomes() {
     DefineColumn(o, "IsClosed", false, Value(&ExpEngine::YesNoValue), "CndOutCompleted");
     // The importer reads the teacher's action as a second type of the outcome.
     DefineColumn(o, "TeacherAction", false, text, "CndOutTypeRef");
-    studentKeyField = DefineColumn(o, "SystemID", true, text, "CndOutTargetStdRef");
+    fields.studentKeyField = DefineColumn(o, "SystemID", true, text, "CndOutTargetStdRef");
     DefineColumn(o, "NumHours", false, Value(&ExpEngine::SuspensionDuration), "CndOutDuration");
-    daysField = DefineColumn(o, "NumDays", false, nullptr);
+    fields.daysField = DefineColumn(o, "NumDays", false, nullptr);
 
     WriteTable([this] { return IsIncludedStudent(); });
     EndExportTable();
@@ -134,10 +134,10 @@ void ExpEngine::ExportDaySuspensions() {
 
     DefineColumn(s, "InfInstance", false, Value(&ExpEngine::IncidentKey), "CndOutInRef");
     DefineColumn(s, "InfInstance", false, Value(&ExpEngine::SuspensionKey), "CndOutKey");
-    studentKeyField =
+    fields.studentKeyField =
         DefineColumn(s, "SystemID", true, Value(&ExpEngine::TextValue), "CndOutTargetStdRef");
     DefineColumn(s, "SuspDetDate", false, ConstValue("Days Suspension"), "CndOutTypeRef");
-    suspensionDateField =
+    fields.suspensionDateField =
         DefineColumn(s, "SuspDetDate", false, Value(&ExpEngine::MdyDateValue), "CndOutStartDate");
     DefineColumn(s, "SuspDetServed", false, Value(&ExpEngine::YesNoValue), "CndOutCompleted");
 
@@ -152,11 +152,11 @@ void ExpEngine::ExportHourSuspensions() {
     const ValueFunction text = Value(&ExpEngine::TextValue);
     DefineColumn(s, "InfInstance", false, Value(&ExpEngine::IncidentKey), "CndOutInRef");
     DefineColumn(s, "InfInstance", false, Value(&ExpEngine::SuspensionKey), "CndOutKey");
-    studentKeyField = DefineColumn(s, "SystemID", true, text, "CndOutTargetStdRef");
+    fields.studentKeyField = DefineColumn(s, "SystemID", true, text, "CndOutTargetStdRef");
     DefineColumn(s, "SuspDate", false, ConstValue("Hours Suspension"), "CndOutTypeRef");
-    suspensionDateField =
+    fields.suspensionDateField =
         DefineColumn(s, "SuspDate", false, Value(&ExpEngine::MdyDateValue), "CndOutStartDate");
-    hoursField = DefineColumn(s, "SuspHrs", false, text, "CndOutDuration");
+    fields.hoursField = DefineColumn(s, "SuspHrs", false, text, "CndOutDuration");
     DefineColumn(s, "SuspHrsServed", false, Value(&ExpEngine::HoursServedFlag), "CndOutCompleted");
 
     WriteTable([this] { return IsIncludedStudent(); });
@@ -164,26 +164,26 @@ void ExpEngine::ExportHourSuspensions() {
 }
 
 XString ExpEngine::IncidentKey() {
-    return GetFieldText(studentKeyField) + "-" + TextValue();
+    return GetFieldText(fields.studentKeyField) + "-" + TextValue();
 }
 
 XString ExpEngine::IncidentKey(DataAccessField* instanceField) {
-    return GetFieldText(studentKeyField) + "-" + GetFieldText(instanceField);
+    return GetFieldText(fields.studentKeyField) + "-" + GetFieldText(instanceField);
 }
 
 XString ExpEngine::IncidentNoteKey() {
-    return GetFieldText(studentKeyField) + "-" + GetFieldText(incidentInstanceField) + "-" +
-           TextValue();
+    return GetFieldText(fields.studentKeyField) + "-" + GetFieldText(fields.incidentInstanceField) +
+           "-" + TextValue();
 }
 
 XString ExpEngine::SuspensionKey() {
-    return GetFieldText(studentKeyField) + "-" + GetFieldText(suspensionDateField) + "-" +
-           TextValue();
+    return GetFieldText(fields.studentKeyField) + "-" + GetFieldText(fields.suspensionDateField) +
+           "-" + TextValue();
 }
 
 XString ExpEngine::SuspensionDuration() {
     XString hours = TextValue();
-    XString days = GetFieldText(daysField);
+    XString days = GetFieldText(fields.daysField);
     hours.trim();
     days.trim();
     XString duration;
@@ -198,7 +198,7 @@ XString ExpEngine::HoursServedFlag() {
     const XString served = TextValue();
     if (served == "false")
         return "N";
-    if (served == "true" || served == GetFieldText(hoursField))
+    if (served == "true" || served == GetFieldText(fields.hoursField))
         return "Y";
     return "N";
 }

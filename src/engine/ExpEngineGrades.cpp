@@ -24,9 +24,9 @@ void ExpEngine::ExportGrades() {
     BeginExportTable("Grades", "StudentGrades.hef", "graderep");
     ODBCTable* g = AddTable("", YearTableName("ReportCard"), "G", true);
 
-    studentKeyField = DefineColumn(g, "SystemID", true, ValueFunction());
+    fields.studentKeyField = DefineColumn(g, "SystemID", true, ValueFunction());
     ODBCField* section = DefineColumn(g, "Section", true, ValueFunction());
-    courseNumberField = DefineColumn(g, "CrsNum", false, ValueFunction());
+    fields.courseNumberField = DefineColumn(g, "CrsNum", false, ValueFunction());
     TermFields terms[TermCount];
     for (int n = 1; n <= TermCount; ++n)
         terms[n - 1].mark = DefineColumn(g, "Term" + XString(n), false, ValueFunction());
@@ -64,8 +64,8 @@ void ExpEngine::ExportGrades() {
     for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
         if (!IsIncludedStudent())
             continue;
-        const XString student = GetFieldLine(studentKeyField);
-        const XString course = GetFieldLine(courseNumberField);
+        const XString student = GetFieldLine(fields.studentKeyField);
+        const XString course = GetFieldLine(fields.courseNumberField);
         const XString sectionKey = course + "-" + GetFieldLine(section);
         for (int n = 1; n <= TermCount; ++n) {
             const TermFields& term = terms[n - 1];

@@ -11,7 +11,7 @@ void ExpEngine::ExportGuardians() {
     ODBCTable* sc = AddTable("", YearTableName("StuGrd"), "SC", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(s, "SystemID", true, text, "ConStdRef");
+    fields.studentKeyField = DefineColumn(s, "SystemID", true, text, "ConStdRef");
     DefineColumn(sc, "GrdID", true, text, "ConKey");
     DefineColumn(sc, "Relation", false, Value(&ExpEngine::LookupRelationship), "ConRelationship");
     // Declared on Relation so that the type leaves the file together with
@@ -54,13 +54,13 @@ void ExpEngine::ExportGuardianPhones() {
     ODBCTable* p = AddTable("", YearTableName("GrdPhone"), "P", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(s, "SystemID", true, text, "ConStdRef");
+    fields.studentKeyField = DefineColumn(s, "SystemID", true, text, "ConStdRef");
     DefineColumn(p, "GrdID", true, text, "ConKey");
     DefineColumn(p, "PhoneDesc", false, text, "ConComKind");
     DefineColumn(p, "GrdID", false, ConstValue("phone"), "ConComValType");
     DefineColumn(p, "PhonePre", false, Value(&ExpEngine::PhoneValue), "ConComValue");
-    phoneNumberField = DefineColumn(p, "PhoneNum", false, ValueFunction());
-    phoneExtensionField = DefineColumn(p, "PhoneExt", false, ValueFunction());
+    fields.phoneNumberField = DefineColumn(p, "PhoneNum", false, ValueFunction());
+    fields.phoneExtensionField = DefineColumn(p, "PhoneExt", false, ValueFunction());
 
     AddCondition(CreateField(s, "SystemID"), CreateField(sc, "SystemID"), "AND", "=");
     AddCondition(CreateField(sc, "GrdID"), CreateField(c, "GrdID"), "AND", "=");
@@ -77,8 +77,8 @@ XString ExpEngine::PhoneValue() {
     // together, nothing inserted or checked. The other fields are read as
     // single lines so that a stray line break cannot split the row.
     XString number = TextValue();
-    number += GetFieldLine(phoneNumberField);
-    const XString extension = GetFieldLine(phoneExtensionField);
+    number += GetFieldLine(fields.phoneNumberField);
+    const XString extension = GetFieldLine(fields.phoneExtensionField);
     if (extension.isEmpty())
         return number;
     if (number.isEmpty())

@@ -45,7 +45,7 @@ void ExpEngine::ExportMedicalPermissions() {
     ODBCTable* p = AddTable("", YearTableName("Permission"), "P", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(p, "SystemID", true, text, "StdKey");
+    fields.studentKeyField = DefineColumn(p, "SystemID", true, text, "StdKey");
     DefineColumn(p, "ProvideTreatment", false, text, "StdProvTreat", "ProvTreat", "Can Treat",
                  "#customschoolfield", "noformat");
     DefineColumn(p, "CallAmbulance", false, text, "StdCallAmb", "CallAmb", "Can Call Amb",
@@ -69,7 +69,7 @@ void ExpEngine::ExportPhysicians() {
     // A physician is a contact of the type Health that is never to be
     // contacted on the school's behalf; its relationship is the stored type.
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(sd, "SystemID", true, text, "ConStdRef");
+    fields.studentKeyField = DefineColumn(sd, "SystemID", true, text, "ConStdRef");
     DefineColumn(sd, "PhysID", true, text, "ConKey");
     DefineColumn(d, "PhysType", false, text, "ConRelationship");
     DefineColumn(d, "PhysType", false, ConstValue("Health"), "ConType");
@@ -99,7 +99,7 @@ void ExpEngine::ExportMedicalCondition(const char* title, const char* fileName,
     ODBCTable* records = AddTable("", YearTableName(studentTable), studentAlias, true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(records, "SystemID", true, text, "MedConditStdRef");
+    fields.studentKeyField = DefineColumn(records, "SystemID", true, text, "MedConditStdRef");
     DefineColumn(names, nameField, false, *suffix ? SuffixValue(suffix) : text, "MedConditTypeRef");
     DefineColumn(names, idField, false, ConstValue("ALERT"), "MedConditSeverity");
     DefineColumn(records, "Notes", false, text, "MedConditNote");
@@ -130,7 +130,7 @@ void ExpEngine::ExportMedicalAlerts() {
     ODBCTable* c = AddTable("", YearTableName("MedicalAlert"), "C", true);
 
     // The alert's text is the condition itself.
-    studentKeyField =
+    fields.studentKeyField =
         DefineColumn(c, "SystemID", true, Value(&ExpEngine::TextValue), "MedConditStdRef");
     DefineColumn(c, "Notes", false, Value(&ExpEngine::NoteValue), "MedConditTypeRef");
 
@@ -144,7 +144,7 @@ void ExpEngine::ExportImmunizations() {
     ODBCTable* si = AddTable("", YearTableName("StuImmunization"), "SI", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(si, "SystemID", true, text, "MedHistStdRef");
+    fields.studentKeyField = DefineColumn(si, "SystemID", true, text, "MedHistStdRef");
     DefineColumn(si, "ImmInstance", false, PrefixValue("I-"), "MedHistKey");
     DefineColumn(si, "IDate", false, Value(&ExpEngine::MdyDateValue), "MedHistDate");
     DefineColumn(i, "ImmName", false, text, "MedHistTypeRef");
@@ -165,7 +165,7 @@ void ExpEngine::ExportExamination(const Examination& exam) {
     ODBCTable* t = AddTable("", YearTableName(exam.table), exam.alias, true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(t, "SystemID", true, text, "MedHistStdRef");
+    fields.studentKeyField = DefineColumn(t, "SystemID", true, text, "MedHistStdRef");
     DefineColumn(t, exam.instanceField, false, PrefixValue(exam.keyPrefix), "MedHistKey");
     DefineColumn(t, exam.dateField, false, Value(&ExpEngine::MdyDateValue), "MedHistDate");
     if (names)
@@ -174,7 +174,7 @@ void ExpEngine::ExportExamination(const Examination& exam) {
         DefineColumn(t, "SystemID", false, ConstValue(exam.typeText), "MedHistTypeRef");
     DefineColumn(t, "SystemID", false, ConstValue("EXAM"), "MedHistTypeCategory");
     DefineColumn(t, exam.resultField, false, Value(&ExpEngine::ExamResultNote), "MedHistNote");
-    notesField = DefineColumn(t, "Notes", false, nullptr);
+    fields.notesField = DefineColumn(t, "Notes", false, nullptr);
 
     // Each student screening names its screening by the ScreenID of the
     // catalogue.
@@ -216,14 +216,14 @@ void ExpEngine::ExportOfficeVisits() {
     ODBCTable* v = AddTable("", YearTableName("HealthOfficeVisit"), "V", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(v, "SystemID", true, text, "MedHistStdRef");
+    fields.studentKeyField = DefineColumn(v, "SystemID", true, text, "MedHistStdRef");
     // The key reads the date and time handles declared after it; values are
     // produced only while rows are written, when every handle is set.
     DefineColumn(nullptr, "", false, Value(&ExpEngine::VisitKey), "MedHistKey");
     DefineColumn(v, "Action", false, Value(&ExpEngine::LookupVisitAction), "MedHistTypeRef");
-    visitDateField =
+    fields.visitDateField =
         DefineColumn(v, "VisitDate", false, Value(&ExpEngine::MdyDateValue), "MedHistDate");
-    visitTimeField = DefineColumn(v, "TimeIn", false, text, "MedHistTime");
+    fields.visitTimeField = DefineColumn(v, "TimeIn", false, text, "MedHistTime");
     DefineColumn(v, "Action", false, ConstValue("EXAM"), "MedHistTypeCategory");
     DefineColumn(v, "Reason", false, Value(&ExpEngine::LookupVisitReason), "MedHistNote");
 
@@ -233,10 +233,10 @@ void ExpEngine::ExportOfficeVisits() {
 
 XString ExpEngine::ExamResultNote() {
     // The separator is written even when either part is empty.
-    return TextValue() + "; " + OneLine(GetFieldText(notesField));
+    return TextValue() + "; " + OneLine(GetFieldText(fields.notesField));
 }
 
 XString ExpEngine::VisitKey() {
-    return "V-" + GetFieldText(studentKeyField) + "-" + GetFieldText(visitDateField) + "-" +
-           GetFieldText(visitTimeField);
+    return "V-" + GetFieldText(fields.studentKeyField) + "-" + GetFieldText(fields.visitDateField) +
+           "-" + GetFieldText(fields.visitTimeField);
 }

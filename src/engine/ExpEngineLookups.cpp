@@ -61,7 +61,7 @@ void ExpEngine::ReadLookupTable(const char* title, const char* databaseName, con
 }
 
 bool ExpEngine::IsIncludedStudent() {
-    return includedStudents.Contains(GetFieldText(studentKeyField));
+    return includedStudents.Contains(GetFieldText(fields.studentKeyField));
 }
 
 bool ExpEngine::IsWeekDayRotation() {

@@ -16,7 +16,7 @@ constexpr int ScheduleDayCount = 6;
 } // namespace
 
 XString ExpEngine::SectionKey() {
-    return GetFieldLine(courseNumberField) + "-" + TextValue();
+    return GetFieldLine(fields.courseNumberField) + "-" + TextValue();
 }
 
 XString ExpEngine::RotationDayValue() {
@@ -36,7 +36,7 @@ XString ExpEngine::RotationDayValue() {
     // Each calendar walks the rotation on its own, so calendars whose rows
     // interleave in day order still give every school day the next rotation
     // day of its own calendar.
-    int& cursor = calendarRotationCursors[QByteArray(GetFieldText(calendarIdField).c_str())];
+    int& cursor = calendarRotationCursors[QByteArray(GetFieldText(fields.calendarIdField).c_str())];
     if (cursor > rotationDays.Count() - 1)
         cursor = 0;
     return rotationDays.At(cursor++)->key;
@@ -49,7 +49,8 @@ void ExpEngine::ExportCalendar() {
     BeginExportTable("Calendar", "Calendar.hef", "Student");
     ODBCTable* c = AddTable("", YearTableName("CalDays"), "C", true);
 
-    calendarIdField = DefineColumn(c, "CalendarID", true, Value(&ExpEngine::TextValue), "CalKey");
+    fields.calendarIdField =
+        DefineColumn(c, "CalendarID", true, Value(&ExpEngine::TextValue), "CalKey");
     DefineColumn(c, "CalDate", true, Value(&ExpEngine::MdyDateValue), "CalDate");
     ODBCField* dayValue =
         DefineColumn(c, "DayValue", false, Value(&ExpEngine::TextValue), "CalDateAttValue");
@@ -66,7 +67,6 @@ void ExpEngine::ExportCalendar() {
 
     WriteTable();
     EndExportTable();
-    calendarIdField = nullptr;
 }
 
 void ExpEngine::ExportDays() {
@@ -164,7 +164,7 @@ void ExpEngine::ExportSections() {
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
     DefineColumn(s, "Section", true, Value(&ExpEngine::SectionKey), "SecKey");
-    courseNumberField = DefineColumn(s, "CrsNum", true, text, "SecCrsRef");
+    fields.courseNumberField = DefineColumn(s, "CrsNum", true, text, "SecCrsRef");
     DefineColumn(s, "PrsID", false, Value(&ExpEngine::ZeroBlankValue), "SecStaffRef");
     DefineColumn(s, "Room", false, text, "SecRoomNum");
 
@@ -177,7 +177,7 @@ void ExpEngine::ExportSectionSchedule() {
     ODBCTable* s = AddTable("", YearTableName("MastSchd"), "S", true);
 
     ODBCField* section = DefineColumn(s, "Section", true, ValueFunction());
-    courseNumberField = DefineColumn(s, "CrsNum", true, ValueFunction());
+    fields.courseNumberField = DefineColumn(s, "CrsNum", true, ValueFunction());
     ODBCField* terms = DefineColumn(s, "Terms", false, ValueFunction());
     ODBCField* periods[ScheduleDayCount];
     for (int d = 1; d <= ScheduleDayCount; ++d)
@@ -191,7 +191,7 @@ void ExpEngine::ExportSectionSchedule() {
 
     OpenTable(true);
     for (bool more = GetFirstRecord(); more; more = GetNextRecord()) {
-        const XString course = GetFieldLine(courseNumberField);
+        const XString course = GetFieldLine(fields.courseNumberField);
         const XString sectionKey = course + "-" + GetFieldLine(section);
         const XString termGroup = GetFieldLine(terms);
         // One line per day on which the section meets, in day order.
@@ -217,11 +217,11 @@ void ExpEngine::ExportStudentSchedules() {
     ODBCTable* s = AddTable("", YearTableName("StuSchd"), "S", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(s, "SystemID", true, text, "StdKey");
+    fields.studentKeyField = DefineColumn(s, "SystemID", true, text, "StdKey");
     // The key reads the course number declared after it; values are made
     // only while rows are written, when every column is declared.
     DefineColumn(s, "Section", true, Value(&ExpEngine::SectionKey), "StdSecRef");
-    courseNumberField = DefineColumn(s, "CrsNum", false, text, "StdCrsRef");
+    fields.courseNumberField = DefineColumn(s, "CrsNum", false, text, "StdCrsRef");
 
     WriteTable([this] { return IsIncludedStudent(); });
     EndExportTable();

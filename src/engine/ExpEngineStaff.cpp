@@ -51,8 +51,8 @@ void ExpEngine::ExportStaffPhones() {
     DefineColumn(p, "PrsPhnDesc", false, text, "StaffComKind");
     DefineColumn(p, "PrsID", false, ConstValue("phone"), "StaffComValType");
     DefineColumn(p, "PrsPhnPrfx", false, Value(&ExpEngine::PhoneValue), "StaffComValue");
-    phoneNumberField = DefineColumn(p, "PrsPhnNum", false, nullptr);
-    phoneExtensionField = DefineColumn(p, "PrsPhnExt", false, nullptr);
+    fields.phoneNumberField = DefineColumn(p, "PrsPhnNum", false, nullptr);
+    fields.phoneExtensionField = DefineColumn(p, "PrsPhnExt", false, nullptr);
 
     WriteTable();
     EndExportTable();

@@ -9,7 +9,7 @@ void ExpEngine::ExportStudents() {
     ODBCTable* s = AddTable("", YearTableName("Student"), "S", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(s, "SystemID", true, text, "StdKey");
+    fields.studentKeyField = DefineColumn(s, "SystemID", true, text, "StdKey");
     DefineColumn(s, "DistrictID", false, text, "StdDistrictID");
     DefineColumn(s, "StateID", false, text, "StdStateID");
     DefineColumn(s, "FirstName", false, text, "StdFirstName");
@@ -47,7 +47,7 @@ void ExpEngine::ExportLockers() {
     ODBCTable* l = AddTable("", YearTableName("Locker"), "L", true);
 
     const ValueFunction text = Value(&ExpEngine::TextValue);
-    studentKeyField = DefineColumn(s, "SystemID", true, text, "StdKey");
+    fields.studentKeyField = DefineColumn(s, "SystemID", true, text, "StdKey");
     DefineColumn(l, "LockerNum", false, text, "StdLocker");
     DefineColumn(l, "Combo", false, text, "StdCombo");
 
