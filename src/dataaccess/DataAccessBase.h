@@ -35,8 +35,9 @@ public:
     //! while building or running the query is raised as "Failed with error
     //! [<text>] while parsing query: <sql>".
     bool OpenTable(bool run) override;
-    //! The folder of the dBase types (dataFolder).
-    XString DataFolder() override { return dataFolder; }
+    //! The data source name (dataSourceName). The slot keeps the name it has
+    //! from the dBase types, which read this text as their folder.
+    XString DataFolder() override { return dataSourceName; }
 
     // --- Query and record operations, given by the database classes ---------------
 
@@ -190,8 +191,9 @@ public:
     //! Seconds for a login and for a statement; the engine sets 100 each.
     int connectionTimeout = 15;
     int commandTimeout = 30;
-    //! The folder of the dBase types.
-    XString dataFolder;
+    //! The ODBC data source name of the run (the "dsn" parameter); empty for
+    //! an MS Access folder. The state file records it as LastDSN.
+    XString dataSourceName;
 
 protected:
     //! The source field of the current column; null when there is none.

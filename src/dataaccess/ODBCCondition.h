@@ -3,6 +3,9 @@
 // A condition with a right field is a join condition (left op right); one
 // without is a value condition (left op value), whose value is literal SQL
 // text already quoted by the caller.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "XString.h"

@@ -134,7 +134,7 @@ XString ODBCDataAccess::BuildConnectionString(const XString& dataSource, const c
     else if (databaseType == DBTypeFoxProDBF)
         Log(8, "Build Connection String: Fox Pro DBF Driver");
     try {
-        return ODBCConnectionString::Build(databaseType, dataSource, user, password, dataFolder);
+        return ODBCConnectionString::Build(databaseType, dataSource, user, password, DataFolder());
     } catch (const XException& e) {
         Log(8, e.what());
         throw;

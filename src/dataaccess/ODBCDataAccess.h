@@ -10,6 +10,9 @@
 // is opened with the connection string of the detected database type; every
 // failure of the database layer becomes an XException whose text is
 // ComErrorText, and no password reaches a log line or an error text.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "AdoComError.h"

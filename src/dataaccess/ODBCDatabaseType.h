@@ -3,6 +3,9 @@
 // The engine detects the database and sets one of these ids; the query text,
 // the date literals, the connection string and the existence probes depend
 // on it. The bridge itself sets MySQL or Access.
+//
+// The ODBC prefix marks the data-access side, as X marks the foundation and
+// SIS the framework: the ids cover the MS Access provider as well as ODBC.
 #pragma once
 
 #include "XString.h"

@@ -1,4 +1,7 @@
 // ODBCField: one column of the query model, qualified by its table's alias.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "DataAccessField.h"

@@ -7,6 +7,9 @@
 // see cannot tell a missing object from a hidden one, so such a probe also
 // has a confirming statement that reads the object itself. ODBCDataAccess
 // runs them; this class only writes them.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "XString.h"

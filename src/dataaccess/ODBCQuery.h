@@ -6,6 +6,9 @@
 // the error reporting), ODBCQueryBuilder turns it into SQL text, and the
 // readers find each selected field in the result by its sequence. The model
 // owns every object it hands out until Clear.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "ODBCCondition.h"

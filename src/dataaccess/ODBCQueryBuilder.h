@@ -5,6 +5,9 @@
 // chose for the detected database. SQLDate writes a day number as the date
 // literal of a database type. Both are pure; ODBCDataAccess wraps them with
 // its logging.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "ODBCQuery.h"

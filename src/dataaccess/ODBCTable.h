@@ -1,4 +1,7 @@
 // ODBCTable: one table of the query model.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "DataAccessTable.h"

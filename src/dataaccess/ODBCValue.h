@@ -4,6 +4,9 @@
 // integers, floating values, flags, day numbers and times; the status and
 // error texts describe why a value or a call failed. Everything here is pure;
 // ODBCDataAccess fetches the values and does the logging.
+//
+// The ODBC prefix marks a data-access class, as X marks the foundation and
+// SIS the framework: the class serves the MS Access provider as well as ODBC.
 #pragma once
 
 #include "AdoComError.h"

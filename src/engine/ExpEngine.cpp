@@ -42,7 +42,7 @@ ExpEngine::~ExpEngine() = default;
 bool ExpEngine::RunTask(QMap<QString, QString> runParams, int flags) {
     const auto param = [&runParams](const char* key) { return ToXString(runParams.value(key)); };
 
-    dataFolder = param("dsn");
+    dataSourceName = param("dsn");
     // The data folder always ends in a separator; an empty one is the root,
     // which holds no Quorvex databases.
     XString folder = param("masterfolder");
@@ -68,13 +68,13 @@ bool ExpEngine::RunTask(QMap<QString, QString> runParams, int flags) {
     schoolYear = tableYear;
     district = param("district");
 
-    Log(7, "MSSQL DSN : " + dataFolder);
+    Log(7, "MSSQL DSN : " + dataSourceName);
     Log(7, "District  : " + district);
     Log(7, "School    : " + schoolNumber);
     Log(7, "Year      : " + tableYear);
     Log(7, "Inactive Cutoff : " + formatDate(engineDate, "YYYY-MM-DD"));
 
-    if (!DetectDatabaseType(dataFolder, masterFolder, XSpec(), user, password, tableYear))
+    if (!DetectDatabaseType(dataSourceName, masterFolder, XSpec(), user, password, tableYear))
         return false;
 
     CloseConnection();
@@ -152,7 +152,7 @@ bool ExpEngine::DetectDatabaseType(const XString& dataSource, const XSpec& folde
                                    const XSpec& security, const XString& userName,
                                    const XString& userPassword, const XString& year) {
     Log(7, "Detecting Database Type");
-    dataFolder = dataSource;
+    dataSourceName = dataSource;
     masterFolder = folder;
     securityFile = security;
     user = userName;
@@ -189,9 +189,9 @@ bool ExpEngine::DetectDatabaseType(const XString& dataSource, const XSpec& folde
 
 XString ExpEngine::MakeConnectionString(const XString& databaseName) {
     switch (databaseType) {
-    case 5:
+    case DBTypeMSSQL: // an SQL Server data source connects the same way; never detected here
     case MySqlDatabase:
-        return BuildConnectionString(dataFolder, user.c_str(), password.c_str());
+        return BuildConnectionString(dataSourceName, user.c_str(), password.c_str());
     case AccessDatabase:
         return BuildConnectionStringFromFile(AccessDatabasePath(masterFolder, databaseName).text(),
                                              user, password);

@@ -88,7 +88,7 @@ TEST(ExpEngine, ConnectionStringFollowsTheDetectedType) {
     }
 
     engine.databaseType = ExpEngine::MySqlDatabase;
-    engine.dataFolder = "QuorvexTest";
+    engine.dataSourceName = "QuorvexTest";
     engine.user = "reader";
     engine.password = "";
     // MySQL ignores the database name: everything is reached through the DSN.

@@ -149,7 +149,7 @@ TEST_F(BridgeStateTest, ChangeCheckComparesTheIdentityWithoutLetterCase) {
          true, "District Changed. Old=east new=west"},
         {"year", [](TestWriter& w) { w.schoolYear = "2012"; }, true,
          "Year Changed. Old=2011 new=2012"},
-        {"data source", [](TestWriter& w) { w.dataFolder = "Other"; }, true,
+        {"data source", [](TestWriter& w) { w.dataSourceName = "Other"; }, true,
          "DSN Changed. Old=QuorvexTest new=Other"},
         {"bridge version", [](TestWriter& w) { w.params["bridgeVersion_"] = "2.2"; }, true,
          "Version Changed. Old=2.1.0.7 new=2.2"},

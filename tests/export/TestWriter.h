@@ -36,7 +36,7 @@ public:
     //! The record whose read raises, as a database that fails mid-table would;
     //! -1 for none.
     int failReadAt = -1;
-    XString dataFolder = "QuorvexTest";
+    XString dataSourceName = "QuorvexTest";
     XString query = "SELECT S.Name FROM Student S";
 
     //! A value function returning field index of the current record.
@@ -47,7 +47,7 @@ public:
     bool GetNextRecord() override;
     void ClearQuery() override {}
     XString BuildQuery() override { return query; }
-    XString DataFolder() override { return dataFolder; }
+    XString DataFolder() override { return dataSourceName; }
     //! Keeps only the records whose second field, a mm/dd/yyyy date, lies
     //! within [startDate, endDate] (0 or -1: open), as the attendance query does.
     void FilterAttendance(int startDate, int endDate) override;
