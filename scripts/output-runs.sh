@@ -17,7 +17,8 @@
 # output_steps                 (variable) the step numbers, 1 2 3
 # output_step_name N           what step N does
 # output_prepare_step N        changes the school as step N needs, before its runs
-# output_run PROGRAM FOLDER N LOG   step N's run of PROGRAM on FOLDER; returns its status
+# output_run PROGRAM FOLDER N LOG   step N's run of PROGRAM on FOLDER (locale C.UTF-8);
+#                              returns its status
 # output_snapshot FOLDER COPY  what is compared of an import folder: every file but the
 #                              logs, the attendance cache as its sorted sqlite3 .dump
 #
@@ -96,7 +97,8 @@ SQL
 
 output_run() {
   local program=$1 folder=$2 step=$3 log=$4
-  FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$output_day $(output_step_time "$step")" \
+  # Month and day names come from the locale: one locale for every run.
+  LC_ALL=C.UTF-8 FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$output_day $(output_step_time "$step")" \
     "$program" run --path="$folder" --dsn="$output_dsn" --user="$QVX_DB_USER" \
     --pwd="$QVX_DB_PASSWORD" --school=12 >"$log" 2>&1
 }
