@@ -25,9 +25,8 @@ constexpr int kGiveUpWithinMs = 60000;
 
 // The reason of a call given up after the time-out, and the driver's own
 // words that follow it.
-const QRegularExpression TimedOut(
-    QString("\\[HYT00\\] [^\\n]*: the server did not answer within %1 seconds \\(time-out\\)")
-        .arg(kTimeoutSeconds));
+const QRegularExpression
+    TimedOut("\\[HYT00\\] [^\\n]*: the server did not answer within \\d+ seconds \\(time-out\\)");
 const QRegularExpression Lost("\\[08S01\\] [^\\n]*Lost connection");
 
 void StartBridge(QProcess& bridge, const QStringList& args) {
@@ -131,7 +130,7 @@ TEST_F(FrozenRun, FrozenDuringATablesFetchFailsTheRunInTime) {
     const bool ended = bridge.waitForFinished(kGiveUpWithinMs);
     server.Thaw();
     ASSERT_TRUE(ended) << "still waiting after the time-outs";
-    EXPECT_GE(timer.elapsed(), kTimeoutSeconds * 1000 / 2);
+    EXPECT_GE(timer.elapsed(), kTimeoutSeconds * 1000);
 
     EXPECT_EQ(bridge.exitCode(), 1);
     EXPECT_TRUE(ReadFile(ImportFile("BridgeStatus.tmp")).contains("\tFailed\t"));

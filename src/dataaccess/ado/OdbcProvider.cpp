@@ -150,9 +150,17 @@ std::string DriverLibrary(SQLHENV env, const std::string& dataSource, std::strin
 // that accepts the connection and then stops answering (a frozen host, a
 // network that drops packets) would hold the bridge for good. The keys are
 // added for that driver only: another driver may refuse keys it does not
-// know.
+// know. The read and write time-out is the command time-out plus a grace:
+// on a server that answers, its own statement time-out (set to the command
+// time-out by ApplyServerSettings) ends a long statement first, with its
+// own error and the connection still usable; the driver's gives up only on
+// a server that sends nothing. readTimeout receives the seconds set (0 when
+// none).
+constexpr int ReadGraceSeconds = 5;
+
 std::string TimeoutKeys(SQLHENV env, const AdoConnectionString& target,
-                        const AdoProvider::Options& options) {
+                        const AdoProvider::Options& options, int& readTimeout) {
+    readTimeout = 0;
     std::string library = DriverLibrary(env, target.DataSource(), target.Driver());
     for (char& c : library)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -164,7 +172,8 @@ std::string TimeoutKeys(SQLHENV env, const AdoConnectionString& target,
     if (options.connectionTimeout > 0)
         keys += "CONN_TIMEOUT=" + std::to_string(options.connectionTimeout) + ";";
     if (options.commandTimeout > 0) {
-        const std::string seconds = std::to_string(options.commandTimeout);
+        readTimeout = options.commandTimeout + ReadGraceSeconds;
+        const std::string seconds = std::to_string(readTimeout);
         keys += "READ_TIMEOUT=" + seconds + ";WRITE_TIMEOUT=" + seconds + ";";
     }
     return keys;
@@ -296,11 +305,10 @@ void OdbcProvider::Open(const std::string& connectionString, const Options& opti
         rc = SQLConnectW(core.dbc.Get(), dsn.data(), SQL_NTS, user.data(), SQL_NTS, password.data(),
                          SQL_NTS);
     } else {
-        const std::string timeouts = TimeoutKeys(core.env.Get(), target, options);
-        if (!timeouts.empty()) {
-            core.driverReadTimeout = options.commandTimeout;
+        const std::string timeouts =
+            TimeoutKeys(core.env.Get(), target, options, core.driverReadTimeout);
+        if (!timeouts.empty())
             core.BeginWait(options.connectionTimeout);
-        }
         std::vector<SQLWCHAR> text = OdbcWide(target.OdbcString() + timeouts);
         SQLWCHAR completed[1024];
         SQLSMALLINT completedLength = 0;
