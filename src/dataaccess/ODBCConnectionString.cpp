@@ -8,18 +8,28 @@
 
 namespace {
 
+// value as written into a connection string: in braces when it holds a
+// delimiter (AdoConnectionString::Quote), so that a password such as "a;b"
+// reaches the driver whole.
+XString Q(const char* value) {
+    if (value == nullptr)
+        return XString();
+    const std::string quoted = AdoConnectionString::Quote(value);
+    return XString(quoted.c_str(), static_cast<int>(quoted.size()));
+}
+
 // ";<key>" + value when value is given (not null).
 XString Part(const char* key, const char* value) {
     if (value == nullptr)
         return XString();
-    return XString(key) + value;
+    return XString(key) + Q(value);
 }
 
 // ";<key>" + value when value is given and not empty.
 XString PartIfText(const char* key, const char* value) {
     if (value == nullptr || *value == '\0')
         return XString();
-    return XString(key) + value;
+    return XString(key) + Q(value);
 }
 
 } // namespace
@@ -32,15 +42,15 @@ XString ODBCConnectionString::Build(int databaseType, const XString& dataSource,
     case DBTypeNone:
         throw XException("Can't build connection string for unknown database type.");
     case DBTypeDBaseODBC:
-        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dataFolder +
+        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Q(dataFolder) +
                ";Extended Properties=dBASE IV;";
     case DBTypeDBaseXBase:
         return dataSource;
     case DBTypeFoxProODBC:
-        return "Persist Security Info=False;Data Source=" + dataSource +
+        return "Persist Security Info=False;Data Source=" + Q(dataSource) +
                ";Collating Sequence=machine" + userPart + passwordPart + ";";
     case DBTypeFoxProDBF:
-        return "Provider=VFPOLEDB.1;Data Source=" + dataSource + ";Collating Sequence=MACHINE";
+        return "Provider=VFPOLEDB.1;Data Source=" + Q(dataSource) + ";Collating Sequence=MACHINE";
     case DBTypeMSSQL: {
         XString server = dataSource;
         XString database;
@@ -50,11 +60,11 @@ XString ODBCConnectionString::Build(int databaseType, const XString& dataSource,
             database = dataSource.mid(split + 1);
             database.trim();
         }
-        XString text = "Provider=MSDASQL;Persist Security Info=False;Data Source=" + server;
+        XString text = "Provider=MSDASQL;Persist Security Info=False;Data Source=" + Q(server);
         if (!database.isEmpty())
-            text += ";Database=" + database;
+            text += ";Database=" + Q(database);
         if (user != nullptr && *user != '\0') {
-            text += XString(";User ID=") + user;
+            text += ";User ID=" + Q(user);
             text += PartIfText(";Password=", password);
         } else {
             text += ";Trusted_Connection=yes";
@@ -63,38 +73,38 @@ XString ODBCConnectionString::Build(int databaseType, const XString& dataSource,
         return text;
     }
     case DBTypeMySQL:
-        return "Data Source=" + dataSource + ";User Id=" + XString(user) +
-               ";Password=" + XString(password) + ";";
+        return "Data Source=" + Q(dataSource) + ";User Id=" + Q(user) + ";Password=" + Q(password) +
+               ";";
     case DBTypeSQLite:
-        return "Database=" + dataSource;
+        return "Database=" + Q(dataSource);
     case DBTypeDB2:
         return XString("DB2OLEDB");
     case DBTypeAccess:
-        return "Persist Security Info=False;Data Source=" + dataSource + userPart + passwordPart;
+        return "Persist Security Info=False;Data Source=" + Q(dataSource) + userPart + passwordPart;
     case DBTypePostgres:
     case DBTypeProgress:
     case DBTypeTopSpeed:
-        return "DSN=" + dataSource + Part(";UID=", user) + Part(";PWD=", password);
+        return "DSN=" + Q(dataSource) + Part(";UID=", user) + Part(";PWD=", password);
     case DBTypeOracleODBC:
-        return "Data Source=" + dataSource + userPart + passwordPart +
+        return "Data Source=" + Q(dataSource) + userPart + passwordPart +
                ";Persist Security Info=True;";
     case DBTypeOracleOLE:
-        return "Provider=OraOLEDB.Oracle;Data Source=" + dataSource + userPart + passwordPart +
+        return "Provider=OraOLEDB.Oracle;Data Source=" + Q(dataSource) + userPart + passwordPart +
                ";Persist Security Info=True;";
     case DBTypeOracleMSDAORA:
-        return "Provider=MSDAORA;Data Source=" + dataSource + userPart + passwordPart +
+        return "Provider=MSDAORA;Data Source=" + Q(dataSource) + userPart + passwordPart +
                ";Persist Security Info=True;";
     case DBTypeSybaseOLE:
-        return "Provider=Sybase ASE OLE DB Provider;Data source=" + dataSource +
+        return "Provider=Sybase ASE OLE DB Provider;Data source=" + Q(dataSource) +
                Part(";User Id=", user) + passwordPart + ";";
     case DBTypeSybaseODBC:
-        return "DSN=" + dataSource + Part(";UID=", user) + Part(";PWD=", password) + ";";
+        return "DSN=" + Q(dataSource) + Part(";UID=", user) + Part(";PWD=", password) + ";";
     case DBTypeInformix:
-        return "DSN=" + dataSource + PartIfText(";UID=", user) + PartIfText(";PWD=", password) +
+        return "DSN=" + Q(dataSource) + PartIfText(";UID=", user) + PartIfText(";PWD=", password) +
                ";ISOLATIONLEVEL=1;";
     case DBTypeLotusNotes:
     case DBTypeCADatacom:
-        return "DSN=" + dataSource + ";Uid=" + XString(user) + ";Pwd=" + XString(password) + ";";
+        return "DSN=" + Q(dataSource) + ";Uid=" + Q(user) + ";Pwd=" + Q(password) + ";";
     default:
         throw XException("Database type not yet defined for BuildConnectionString, please define.");
     }
@@ -116,14 +126,14 @@ XString ODBCConnectionString::BuildFromFile(int databaseType, const char* databa
     const XString file(path.text());
     switch (databaseType) {
     case DBTypeDBaseODBC:
-        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file +
+        return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Q(file) +
                ";Extended Properties=dBASE III;";
     case DBTypeFoxProODBC:
     case DBTypeFoxProDBF: {
         XString text = "Provider=VFPOLEDB.1;Data Source=";
-        text += databaseType == DBTypeFoxProODBC ? file : XString(path.folderOf().text());
+        text += Q(databaseType == DBTypeFoxProODBC ? file : XString(path.folderOf().text()));
         if (!user.isEmpty())
-            text += ";User ID=" + user;
+            text += ";User ID=" + Q(user);
         if (!password.isEmpty())
             text += ";Password=\"" + password + "\";";
         text += databaseType == DBTypeFoxProODBC ? ";Collating Sequence=machine"
@@ -131,8 +141,8 @@ XString ODBCConnectionString::BuildFromFile(int databaseType, const char* databa
         return text;
     }
     default:
-        return "Driver={Microsoft Access Driver (*.mdb)};Dbq=" + file + ";Uid=Admin" +
-               ";Pwd=" + password + ";";
+        return "Driver={Microsoft Access Driver (*.mdb)};Dbq=" + Q(file) + ";Uid=Admin" +
+               ";Pwd=" + Q(password) + ";";
     }
 }
 

@@ -3,7 +3,11 @@
 //
 // Pure text functions; ODBCDataAccess adds the log lines around them. The
 // strings keep the forms the Windows providers expect: the database layer
-// (AdoConnectionString) decides which of them can be opened here.
+// (AdoConnectionString) decides which of them can be opened here. Every
+// value placed in a string (data source, file, user, password) is written
+// with AdoConnectionString::Quote: in braces with "}" doubled when it holds
+// ";", "{", "}", "=" or blanks at an end, so any password reaches the driver
+// or the Access reader as it was given.
 #pragma once
 
 #include "XString.h"

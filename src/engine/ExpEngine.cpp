@@ -4,6 +4,8 @@
 #include "XDate.h"
 #include "XException.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Progress units of a run: the lookup tables and every table export report
@@ -18,6 +20,21 @@ constexpr int PeriodAttendanceProgress = 1;
 // are too short for the bigger queries.
 constexpr int EngineTimeoutSeconds = 100;
 
+// The connection and command time-out of the engine. For tests only:
+// QVX_TEST_DB_TIMEOUT (whole seconds, 1 or more) replaces the 100 seconds,
+// so that the tests of a server that stops answering end in a few seconds.
+// Production never sets it.
+int EngineTimeout() {
+    const char* text = std::getenv("QVX_TEST_DB_TIMEOUT");
+    if (text == nullptr || *text == '\0')
+        return EngineTimeoutSeconds;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    return *end == '\0' && seconds > 0 && seconds <= EngineTimeoutSeconds
+               ? static_cast<int>(seconds)
+               : EngineTimeoutSeconds;
+}
+
 } // namespace
 
 ExpEngine::ExpEngine() {
@@ -28,8 +45,8 @@ ExpEngine::ExpEngine() {
     minVersion = XVersion("7.5.0");
     quoteFieldNames = true;
     quoteTableNames = true;
-    connectionTimeout = EngineTimeoutSeconds;
-    commandTimeout = EngineTimeoutSeconds;
+    connectionTimeout = EngineTimeout();
+    commandTimeout = EngineTimeout();
     setupTotal = SetupProgress;
     lookupTotal = LookupProgress;
     importTotal = ImportProgress;
@@ -162,6 +179,10 @@ bool ExpEngine::DetectDatabaseType(const XString& dataSource, const XSpec& folde
     if (dataSource.isEmpty() && folder.isEmpty())
         return false;
 
+    // The reason of each failed attempt: the driver's or the Access reader's
+    // message (passwords masked by the data-access layer), reported at Error
+    // level only when neither database could be opened.
+    XString sourceFailure;
     if (!dataSource.isEmpty()) {
         databaseType = MySqlDatabase;
         try {
@@ -170,21 +191,34 @@ bool ExpEngine::DetectDatabaseType(const XString& dataSource, const XSpec& folde
             quoteTableNames = false;
             Log(7, "Set Database type : MySQL");
             return true;
-        } catch (...) {
+        } catch (const XException& e) {
             // Not a working data source: the folder is tried as MS Access.
+            sourceFailure = "Could not open the data source " + dataSource + ": " + e.what();
+        } catch (...) {
+            sourceFailure = "Could not open the data source " + dataSource + ".";
         }
     }
 
     databaseType = AccessDatabase;
+    const XString folderText(masterFolder.text());
+    XString folderFailure = folderText.isEmpty() || folderText.equals("/")
+                                ? XString("Could not open an MS Access folder (none given)")
+                                : "Could not open the MS Access folder " + folderText;
     try {
         OpenConnection(MakeConnectionString("Student"));
         quoteFieldNames = true;
         quoteTableNames = true;
         Log(7, "Set Database Type : M$ Access");
         return true;
+    } catch (const XException& e) {
+        folderFailure += XString(": ") + e.what();
     } catch (...) {
-        return false;
+        folderFailure += ".";
     }
+    if (!sourceFailure.isEmpty())
+        Log(3, sourceFailure);
+    Log(3, folderFailure);
+    return false;
 }
 
 XString ExpEngine::MakeConnectionString(const XString& databaseName) {

@@ -47,8 +47,10 @@ public:
 
     //! Tries the data source as MySQL, then the folder as MS Access; leaves
     //! the working connection open and sets databaseType and the quoting.
-    //! False when neither is given or neither connects. An empty year
-    //! selects the default school year.
+    //! False when neither is given or neither connects; in the latter case
+    //! the reason of each attempt (naming the data source or the folder,
+    //! never the password) is logged at Error level. An empty year selects
+    //! the default school year.
     bool DetectDatabaseType(const XString& dataSource, const XSpec& folder,
                             const XSpec& securityFile, const XString& user, const XString& password,
                             const XString& year);

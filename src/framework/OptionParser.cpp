@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-OptionParser::OptionParser(int argc, char** argv) {
+#include <cstring>
+
+OptionParser::OptionParser(int argc, char** argv) : argv_(argv) {
     if (argc > 0 && argv[0])
         appName_ = QFileInfo(QString::fromUtf8(argv[0])).fileName();
     for (int i = 1; i < argc; ++i)
@@ -52,10 +54,12 @@ bool OptionParser::parseArguments() {
     struct Token {
         QString text;
         bool attached = false;
+        int arg = -1;
     };
     QList<Token> stack;
-    for (auto it = args_.crbegin(); it != args_.crend(); ++it)
-        stack << Token{*it, false};
+    for (qsizetype i = args_.size() - 1; i >= 0; --i)
+        stack << Token{args_[i], false, int(i)};
+    sources_.clear();
 
     const OptionDecl* pending = nullptr;
     bool endSeen = false;
@@ -72,8 +76,9 @@ bool OptionParser::parseArguments() {
         QString token;
         QString name;
         bool split = false;
+        Token next;
         if (!stack.isEmpty()) {
-            const Token next = stack.takeLast();
+            next = stack.takeLast();
             token = next.text;
             if (next.attached) {
                 kind = Plain;
@@ -87,7 +92,7 @@ bool OptionParser::parseArguments() {
                 }
                 const qsizetype eq = name.indexOf('=');
                 if (eq >= 0) {
-                    stack << Token{name.mid(eq + 1), true};
+                    stack << Token{name.mid(eq + 1), true, next.arg};
                     name.truncate(eq);
                     split = true;
                 }
@@ -97,7 +102,7 @@ bool OptionParser::parseArguments() {
                 kind = ShortOption;
                 name = token.mid(1, 1);
                 if (token.size() > 2)
-                    stack << Token{token.mid(2), false};
+                    stack << Token{token.mid(2), false, -1};
             } else {
                 kind = Plain;
             }
@@ -119,6 +124,7 @@ bool OptionParser::parseArguments() {
         if (pending) {
             if (kind == Plain) {
                 *pending->target = token;
+                sources_ << ValueSource{pending->name, next.arg, next.attached};
                 pending = nullptr;
                 continue;
             }
@@ -130,7 +136,7 @@ bool OptionParser::parseArguments() {
                 // Undo the split so the whole token is classified again.
                 if (split)
                     stack.removeLast();
-                stack << Token{token, false};
+                stack << Token{token, false, next.arg};
             }
             continue;
         }
@@ -157,5 +163,21 @@ bool OptionParser::parseArguments() {
             endSeen = true;
             break;
         }
+    }
+}
+
+void OptionParser::maskValues(const QStringList& names) const {
+    for (const ValueSource& source : sources_) {
+        if (!names.contains(source.name) || source.arg < 0 || source.arg >= args_.size())
+            continue;
+        char* value = argv_[source.arg + 1];
+        if (source.attached) {
+            // The name holds no "=", so the value starts after the first one.
+            value = std::strchr(value, '=');
+            if (!value)
+                continue;
+            ++value;
+        }
+        std::memset(value, '*', std::strlen(value));
     }
 }

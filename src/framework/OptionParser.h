@@ -37,6 +37,13 @@ public:
     //! True after a bare "--": the caller must stop with exit code 2.
     bool endOfOptionsRequested() const { return endOfOptions_; }
 
+    //! Overwrites with "*", in the argument vector given to the constructor,
+    //! every value that the parse read for one of the options names (each
+    //! occurrence, "--name=value" or "--name value"), so that the process
+    //! list (/proc/PID/cmdline) no longer shows it; the option names stay.
+    //! The values already stored in the targets are not affected.
+    void maskValues(const QStringList& names) const;
+
 private:
     struct OptionDecl {
         bool isSwitch = false;
@@ -48,8 +55,18 @@ private:
 
     const OptionDecl* findLong(const QString& name) const;
 
+    // Where a value came from: the index into args_, and whether it followed
+    // "=" in the option's own argument.
+    struct ValueSource {
+        QString name;
+        int arg = -1;
+        bool attached = false;
+    };
+
     QList<OptionDecl> options_;
     QStringList args_;
+    char** argv_ = nullptr;
+    QList<ValueSource> sources_;
     QString appName_;
     int requiredCount_ = 0;
     OptionDecl requiredArg_;

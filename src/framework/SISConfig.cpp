@@ -182,6 +182,19 @@ int SISConfig::processCommandLine(int argc, char** argv) {
         previousHandler = previous;
 
     const bool parsed = parser.parseArguments();
+    // Any local user can read the command line of a process for as long as
+    // it runs; the encoded form is as good as plain text. So the password
+    // values are overwritten at once, as database clients do.
+    QStringList passwordOptions;
+    for (const QString& name : std::as_const(optionNames_)) {
+        const BridgeParam* record = param(name);
+        if (!record || record->type != "password")
+            continue;
+        QString plain = name;
+        plain.remove("encode");
+        passwordOptions << name << plain;
+    }
+    parser.maskValues(passwordOptions);
     // Three colons: the host's log readers have always matched this line so.
     emit writeLog(LogDebug, QString("Parsing arguments ") + (parsed ? "succeeded." : "failed."),
                   "SISConfig:::processCommandLine");

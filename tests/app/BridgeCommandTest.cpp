@@ -410,11 +410,16 @@ TEST_F(BridgeCommand, schoolListNeedsTheConnection) {
                    "--pwdencode=" + kEncodedSecret, "--path=" + path});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.toStdString(),
-              "start_progress\t0\nlog\tInformational\tTIME\t\tDetecting Database Type\n"
-              "warning\tLoading Schools Failed\tLoading Schools failed.  Consult the logs to "
-              "discover what the problem "
-              "is.\nend_progress\n");
+    EXPECT_EQ(
+        r.out.toStdString(),
+        "start_progress\t0\nlog\tInformational\tTIME\t\tDetecting Database Type\n"
+        "log\tError        \tTIME\t\tCould not open the MS Access folder /srv/quorvex/: Error "
+        "number: ffffffff [HY000] Could not find file '/srv/quorvex//Student/Student.mdb'.  "
+        "COM Error Code = 80004005, Code Meaning = Unspecified error  Source = Access, "
+        "Description = [HY000] Could not find file '/srv/quorvex//Student/Student.mdb'.\n"
+        "warning\tLoading Schools Failed\tLoading Schools failed.  Consult the logs to "
+        "discover what the problem "
+        "is.\nend_progress\n");
     expectStatus(path, "Failed", "Failed retrieving parameters.");
 }
 

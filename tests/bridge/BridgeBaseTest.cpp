@@ -154,7 +154,17 @@ TEST(BridgeBase, groupTests) {
          {{"dsn", "Q"}},
          1,
          "Connection Failed.",
+         // The reason of each attempt: the data source, then the (default) folder.
          "inc_progress\tBeginning test...\nlog\tInformational\tTIME\t\tDetecting Database Type\n"
+         "log\tError        \tTIME\t\tCould not open the data source Q: Error number: 0 [IM002] "
+         "[unixODBC][Driver Manager]Data source name not found and no default driver specified  "
+         "COM Error Code = 80004005, Code Meaning = Unspecified error  Source = ODBC, Description "
+         "= [IM002] [unixODBC][Driver Manager]Data source name not found and no default driver "
+         "specified\n"
+         "log\tError        \tTIME\t\tCould not open an MS Access folder (none given): Error "
+         "number: ffffffff [HY000] Could not find file '//Student/Student.mdb'.  COM Error Code "
+         "= 80004005, Code Meaning = Unspecified error  Source = Access, Description = [HY000] "
+         "Could not find file '//Student/Student.mdb'.\n"
          "test\tconnection\tfail\tConnection Failed.\n",
          ""},
         {"relativeDataFolderIsRefused",
@@ -230,10 +240,21 @@ TEST(BridgeBase, schoolListFailureIsAWarning) {
     int result = -1;
     const Output o = capture([&] { result = bridge.schoolList("school"); });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(withoutTimes(o.out),
-              "log\tInformational\tTIME\t\tDetecting Database Type\nwarning\tLoading Schools "
-              "Failed\tLoading "
-              "Schools failed.  Consult the logs to discover what the problem is.\n");
+    EXPECT_EQ(
+        withoutTimes(o.out),
+        "log\tInformational\tTIME\t\tDetecting Database Type\n"
+        "log\tError        \tTIME\t\tCould not open the data source Q: Error number: 0 [IM002] "
+        "[unixODBC][Driver Manager]Data source name not found and no default driver specified  "
+        "COM Error Code = 80004005, Code Meaning = Unspecified error  Source = ODBC, Description "
+        "= [IM002] [unixODBC][Driver Manager]Data source name not found and no default driver "
+        "specified\n"
+        "log\tError        \tTIME\t\tCould not open an MS Access folder (none given): Error "
+        "number: ffffffff [HY000] Could not find file '//Student/Student.mdb'.  COM Error Code "
+        "= 80004005, Code Meaning = Unspecified error  Source = Access, Description = [HY000] "
+        "Could not find file '//Student/Student.mdb'.\n"
+        "warning\tLoading Schools "
+        "Failed\tLoading "
+        "Schools failed.  Consult the logs to discover what the problem is.\n");
 }
 
 TEST(BridgeBase, districtAndYearListsAreEmpty) {

@@ -41,6 +41,29 @@ TEST(AdoConnectionString, TranslatesTheFormsTheDataAccessWrites) {
     }
 }
 
+// What a plain ODBC login (data source, user, password) can carry alone, and
+// the values it would carry, braces and blanks as given.
+TEST(AdoConnectionString, TellsWhenTheStringIsOnlyALogin) {
+    const struct {
+        const char* input;
+        bool loginOnly;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"Data Source=Qvx;User Id={ u };Password={ p;}} };", true, " u ", " p;} "},
+        {"DSN=Qvx", true, "", ""},
+        {"Provider=MSDASQL;Data Source=srv;Database=school;User ID=u;Password=p;", false, "u", "p"},
+        {"Driver={MariaDB Unicode};UID=u;PWD=p", false, "u", "p"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const AdoConnectionString parsed = AdoConnectionString::Parse(c.input);
+        EXPECT_EQ(parsed.LoginOnly(), c.loginOnly);
+        EXPECT_EQ(parsed.User(), c.user);
+        EXPECT_EQ(parsed.Password(), c.password);
+    }
+}
+
 struct Refusal {
     const char* input;
     AdoHResult hresult;

@@ -1,5 +1,6 @@
 // Unit tests of the connection strings per database type and of password masking.
 #include "ODBCConnectionString.h"
+#include "AdoConnectionString.h"
 #include "ODBCDatabaseType.h"
 #include "XException.h"
 
@@ -147,6 +148,55 @@ TEST(ODBCConnectionString, FromFile) {
         FAIL() << "relative path accepted";
     } catch (const XException& e) {
         EXPECT_NE(std::string(e.what()).find("No support for relative paths"), std::string::npos);
+    }
+}
+
+// Values that hold what delimits a connection string come back whole from
+// the parser the database layer and the Access reader use, and the masked
+// string shows no part of the password.
+TEST(ODBCConnectionString, ValuesWithDelimitersSurviveTheRoundTrip) {
+    const struct {
+        const char* name;
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"plain", "zq-xk", "zq-xk"},
+        {"semicolon", "zq;xk", "{zq;xk}"},
+        {"closing brace doubled", "zq}xk", "{zq}}xk}"},
+        {"opening brace", "{zqxk", "{{zqxk}"},
+        {"equals sign", "zq=xk", "{zq=xk}"},
+        {"blank at the start", " zqxk", "{ zqxk}"},
+        {"blank at the end", "zqxk ", "{zqxk }"},
+        {"blank inside stays plain", "zq xk", "zq xk"},
+        {"leading double quote", "\"zqxk", "{\"zqxk}"},
+        {"leading single quote", "'zqxk", "{'zqxk}"},
+        {"everything", " z;{q}}=x k ", "{ z;{q}}}}=x k }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mysql = Build(DBTypeMySQL, c.value, c.value, c.value);
+        EXPECT_EQ(mysql, std::string("Data Source=") + c.written + ";User Id=" + c.written +
+                             ";Password=" + c.written + ";");
+        const std::string access = std::string(
+            ODBCConnectionString::BuildFromFile(DBTypeAccess, "/data/Student.mdb", "", c.value));
+        EXPECT_EQ(access, std::string("Driver={Microsoft Access Driver (*.mdb)};Dbq=/data/"
+                                      "Student.mdb;Uid=Admin;Pwd=") +
+                              c.written + ";");
+        for (const std::string& text : {mysql, access}) {
+            std::size_t values = 0;
+            for (const auto& [key, value] : AdoConnectionString::Split(text)) {
+                if (key == "Driver" || key == "Dbq" || key == "Uid")
+                    continue;
+                EXPECT_EQ(value, c.value) << key;
+                ++values;
+            }
+            EXPECT_EQ(values, text == mysql ? 3u : 1u);
+        }
+        for (const std::string& text : {Build(DBTypeMySQL, "src", "u", c.value), access}) {
+            const std::string masked(ODBCConnectionString::MaskPassword(text.c_str()));
+            EXPECT_EQ(masked.find("zq"), std::string::npos) << masked;
+            EXPECT_EQ(masked.find("xk"), std::string::npos) << masked;
+        }
     }
 }
 

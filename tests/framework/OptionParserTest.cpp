@@ -179,6 +179,62 @@ INSTANTIATE_TEST_SUITE_P(OptionParser, OptionParserCases, testing::ValuesIn(kCas
                              return std::string(info.param.name);
                          });
 
+// The argument vector after maskValues for the password options: every value
+// they were given is starred out in place, wherever and however often it
+// came; other arguments keep their bytes, the parsed values stay plain.
+TEST(OptionParser, maskValuesStarsOutPasswordsInTheArgumentVector) {
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QStringList masked;
+        QString pwd; // the parsed value
+    } cases[] = {
+        {"attached", {"test", "--pwd=s3cr;t"}, {"test", "--pwd=******"}, "s3cr;t"},
+        {"separate", {"--pwd", "s3cret", "test"}, {"--pwd", "******", "test"}, "s3cret"},
+        {"encoded form", {"run", "--pwdencode=KvK7"}, {"run", "--pwdencode=****"}, "untouched"},
+        {"value holding an equals sign", {"run", "--pwd=a=b"}, {"run", "--pwd=***"}, "a=b"},
+        {"given twice",
+         {"--pwd=one", "run", "--pwd", "two"},
+         {"--pwd=***", "run", "--pwd", "***"},
+         "two"},
+        {"empty value", {"run", "--pwd=", "--user=pwd"}, {"run", "--pwd=", "--user=pwd"}, ""},
+        {"without value", {"--pwd", "--user", "bob", "run"}, {"--pwd", "--user", "bob", "run"}, ""},
+        {"other options untouched",
+         {"run", "--user=s3cret", "--path", "/srv"},
+         {"run", "--user=s3cret", "--path", "/srv"},
+         "untouched"},
+        {"failed parse still masks",
+         {"--pwd=s3cret", "a", "b"},
+         {"--pwd=******", "a", "b"},
+         "s3cret"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> storage{"quorvex-bridge"};
+        for (const QString& argument : c.arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& bytes : storage)
+            argv.push_back(bytes.data());
+        OptionParser parser(int(argv.size()), argv.data());
+        QString command, pwd = "untouched", pwdencode, user, path;
+        parser.registerArgument("command", &command);
+        parser.registerOption("pwd", &pwd, "");
+        parser.registerOption("pwdencode", &pwdencode, "");
+        parser.registerOption("user", &user, "");
+        parser.registerOption("path", &path, "");
+        QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+        parser.parseArguments();
+        qInstallMessageHandler(previous);
+        parser.maskValues({"pwd", "pwdencode"});
+        QStringList after;
+        for (std::size_t i = 1; i < argv.size(); ++i)
+            after << QString::fromUtf8(argv[i]);
+        EXPECT_EQ(after, c.masked);
+        EXPECT_EQ(pwd, c.pwd);
+    }
+}
+
 TEST(OptionParser, appNameIsTheFileName) {
     char program[] = "/usr/lib/hollimar/quorvex-bridge";
     char* argv[] = {program};

@@ -1,6 +1,7 @@
 // The bridge on a folder of Access databases: the same school as on MariaDB
 // gives the same import files, and bad folders fail cleanly.
 #include "BridgeHarness.h"
+#include "PasswordCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,45 @@ TEST(AccessRun, ConnectionTestAndSchoolListOnAFolder) {
     EXPECT_EQ(list.exitCode, 0) << list.out.toStdString();
     EXPECT_TRUE(list.Lines().contains("school_list\tschool\t12\tMaplewood Regional High School"))
         << list.out.toStdString();
+}
+
+// A database password holding what delimits a connection string, blanks at
+// both ends included, opens the folder for the connection test, the school
+// list and the run, given plain or encoded; neither form reaches the output.
+TEST(AccessRun, PasswordWithDelimitersOpensTheFolder) {
+    QTemporaryDir temp;
+    const QString school = temp.path() + "/school";
+    const QString password = " Zq;{x}=y}} w ";
+    ASSERT_TRUE(WriteAccessSchool(school, password));
+    const QString encoded = PasswordCodec::encodePassword(password);
+    for (const QString& given : {"--pwd=" + password, "--pwdencode=" + encoded}) {
+        SCOPED_TRACE(given.section('=', 0, 0).toStdString());
+        const QString out = temp.path() + "/out-" + given.section('=', 0, 0).mid(2);
+        const QStringList login = {"--masterfolder=" + school, given};
+        const BridgeResult test =
+            harness::Run(QStringList{"test", "--group=connection", "--path=" + out} + login);
+        EXPECT_TRUE(test.Lines().contains("test\tconnection\tsuccess\tConnection Successful."))
+            << test.out.toStdString();
+        const BridgeResult list = harness::Run(QStringList{"params", "--paramkey=school"} + login);
+        EXPECT_TRUE(
+            list.Lines().contains("school_list\tschool\t12\tMaplewood Regional High School"))
+            << list.out.toStdString();
+        const BridgeResult run =
+            harness::Run(QStringList{"run", "--demo", "--path=" + out, "--school=12"} + login);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+        EXPECT_FALSE(FileRows(out + "/Students.hef").isEmpty());
+        const QString log = LogCopy(out);
+        for (const BridgeResult* result : {&test, &list, &run}) {
+            for (const QString& secret : {password.trimmed(), encoded}) {
+                EXPECT_FALSE((result->out + result->err + log).contains(secret));
+            }
+        }
+    }
+    // One blank less is another password.
+    const BridgeResult wrong = harness::Run(
+        {"test", "--group=connection", "--masterfolder=" + school, "--pwd=" + password.trimmed()});
+    EXPECT_TRUE(wrong.Lines().contains("test\tconnection\tfail\tConnection Failed."))
+        << wrong.out.toStdString();
 }
 
 TEST(AccessRun, BadFoldersFailTheRunCleanly) {

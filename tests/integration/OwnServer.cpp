@@ -26,8 +26,11 @@ OwnServer::OwnServer(const QString& dsn)
     : dsn_(dsn + "_" + QString::number(QCoreApplication::applicationPid())) {}
 
 OwnServer::~OwnServer() {
-    if (folder_.isValid())
-        QProcess::execute(Script(), {"stop", folder_.path()});
+    if (!folder_.isValid())
+        return;
+    // A frozen server would not end on the stop script's first signal.
+    Thaw();
+    QProcess::execute(Script(), {"stop", folder_.path()});
 }
 
 bool OwnServer::Start() {
@@ -80,8 +83,24 @@ QStringList OwnServer::Client() const {
             "-padmin-Pw1"};
 }
 
+pid_t OwnServer::Pid() const {
+    return ReadFile(folder_.path() + "/mysqld.pid").trimmed().toInt();
+}
+
+void OwnServer::Freeze() const {
+    const pid_t pid = Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+}
+
+void OwnServer::Thaw() const {
+    const pid_t pid = Pid();
+    if (pid > 0)
+        ::kill(pid, SIGCONT);
+}
+
 void OwnServer::Kill() const {
-    const pid_t pid = ReadFile(folder_.path() + "/mysqld.pid").trimmed().toInt();
+    const pid_t pid = Pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     // Its socket is gone once it is dead.

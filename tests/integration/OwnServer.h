@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 namespace harness {
 
 //! A MariaDB server of the test's own, loaded with the small sample school,
@@ -40,9 +42,19 @@ public:
     //! and waits until it is gone.
     void Kill() const;
 
+    //! Stops the server process (SIGSTOP): the system still accepts
+    //! connections on its socket, but nothing comes back, as when a network
+    //! drops packets. Thaw or the destructor lets it go on.
+    void Freeze() const;
+    //! Lets a frozen server go on (SIGCONT).
+    void Thaw() const;
+
     QString Dsn() const { return dsn_; }
 
 private:
+    //! The server's process id, 0 when it has none.
+    pid_t Pid() const;
+
     QTemporaryDir folder_{"/tmp/qvx-own-db-XXXXXX"};
     QString dsn_;
     QString output_;

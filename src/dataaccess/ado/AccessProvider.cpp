@@ -255,14 +255,20 @@ std::string AccessProvider::ResolvePath(const std::string& dbq) {
 }
 
 void AccessProvider::Open(const std::string& connectionString, const Options&) {
+    // The rules of the ODBC drivers: braces quote a value ("}}" stands for
+    // "}"), blanks inside braces belong to it, and the first of a repeated
+    // key counts.
     std::string dbq;
     std::string password;
+    bool havePassword = false;
     for (const auto& [key, value] : AdoConnectionString::Split(connectionString)) {
         const std::string k = Lower(key);
-        if (k == "dbq" && dbq.empty())
+        if (k == "dbq" && dbq.empty()) {
             dbq = value;
-        else if (k == "pwd" || k == "password")
+        } else if ((k == "pwd" || k == "password") && !havePassword) {
             password = value;
+            havePassword = true;
+        }
     }
     state_->file.reset();
     state_->secret = password;

@@ -24,25 +24,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A value for an ODBC connection string: plain when it is harmless, else in
-// braces with every closing brace doubled.
-std::string OdbcValue(const std::string& value) {
-    const bool plain =
-        value.find_first_of(";{}=") == std::string::npos &&
-        (value.empty() || (!std::isspace(static_cast<unsigned char>(value.front())) &&
-                           !std::isspace(static_cast<unsigned char>(value.back()))));
-    if (plain)
-        return value;
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    out += '}';
-    return out;
-}
-
 // Strips the braces a driver name is usually written with.
 std::string Unbrace(const std::string& value) {
     if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
@@ -66,6 +47,27 @@ bool IsAdoOnlyKey(const std::string& key) {
 }
 
 } // namespace
+
+std::string AdoConnectionString::Quote(std::string_view value) {
+    // Besides the delimiters, a value that starts with a quote would be read
+    // as quoted by the ADO form of the string, and blanks at either end would
+    // be trimmed away.
+    const bool plain =
+        value.find_first_of(";{}=") == std::string_view::npos &&
+        (value.empty() || (!std::isspace(static_cast<unsigned char>(value.front())) &&
+                           !std::isspace(static_cast<unsigned char>(value.back())) &&
+                           value.front() != '"' && value.front() != '\''));
+    if (plain)
+        return std::string(value);
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    out += '}';
+    return out;
+}
 
 std::vector<std::pair<std::string, std::string>> AdoConnectionString::Split(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -120,7 +122,6 @@ std::vector<std::pair<std::string, std::string>> AdoConnectionString::Split(std:
 AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
     AdoConnectionString result;
     std::string driver;
-    std::string user;
     bool haveUser = false;
     bool havePassword = false;
     std::vector<std::pair<std::string, std::string>> rest;
@@ -139,7 +140,7 @@ AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
                 result.dataSource_ = value;
         } else if (k == "uid" || k == "user id" || k == "user") {
             if (!haveUser)
-                user = value;
+                result.user_ = value;
             haveUser = true;
         } else if (k == "pwd" || k == "password") {
             if (!havePassword)
@@ -157,17 +158,20 @@ AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
         throw AdoComError(ADO_E_FAIL, "ADODB.Connection",
                           "The connection string names no ODBC data source (DSN or Data Source).");
 
+    if (result.dataSource_.empty())
+        result.driver_ = driver;
+    result.loginOnly_ = !result.dataSource_.empty() && rest.empty();
     std::string& out = result.odbc_;
     if (!result.dataSource_.empty())
-        out += "DSN=" + OdbcValue(result.dataSource_) + ";";
+        out += "DSN=" + Quote(result.dataSource_) + ";";
     else
         out += "DRIVER={" + driver + "};";
     if (haveUser)
-        out += "UID=" + OdbcValue(user) + ";";
+        out += "UID=" + Quote(result.user_) + ";";
     if (havePassword)
-        out += "PWD=" + OdbcValue(result.password_) + ";";
+        out += "PWD=" + Quote(result.password_) + ";";
     for (const auto& [key, value] : rest)
-        out += key + "=" + OdbcValue(value) + ";";
+        out += key + "=" + Quote(value) + ";";
     return result;
 }
 

@@ -22,6 +22,13 @@ public:
     //! no data source at all. The error texts never hold the password.
     static AdoConnectionString Parse(std::string_view text);
 
+    //! value as it is written into a connection string: unchanged when it
+    //! holds none of ";", "{", "}", "=", starts with no quote and has no
+    //! blank at either end; otherwise in braces with every "}" doubled, the
+    //! form both ODBC drivers and Split read back exactly. An empty value
+    //! stays empty.
+    static std::string Quote(std::string_view value);
+
     //! The "key=value" pairs of a connection string in their order; keys keep
     //! their spelling, values lose their quotes or braces. Pieces without "=" are
     //! kept with an empty value.
@@ -39,11 +46,21 @@ public:
     const std::string& OdbcString() const { return odbc_; }
     //! The data source name, or empty when a driver is named instead.
     const std::string& DataSource() const { return dataSource_; }
+    //! The driver named (without braces) when there is no data source.
+    const std::string& Driver() const { return driver_; }
+    //! The user name given, empty when none.
+    const std::string& User() const { return user_; }
     //! The password given, empty when none.
     const std::string& Password() const { return password_; }
+    //! True when the string names a data source and nothing else but a user
+    //! name and a password (the three arguments of a plain ODBC login).
+    bool LoginOnly() const { return loginOnly_; }
 
 private:
     std::string odbc_;
     std::string dataSource_;
+    std::string driver_;
+    std::string user_;
     std::string password_;
+    bool loginOnly_ = false;
 };

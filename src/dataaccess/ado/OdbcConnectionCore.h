@@ -10,6 +10,7 @@
 #include "AdoTypes.h"
 #include "OdbcHandle.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
     //! runs, and SQLRowCount gives its number of rows (MariaDB and MySQL).
     bool countsRows = false;
 
+    //! Notes that a call which may wait up to seconds for the server (the
+    //! driver's own time-out; 0 when none is known) begins now. When it fails
+    //! with a lost connection after waiting that long, Fail puts a time-out
+    //! record first, so the reason does not read like a server that died.
+    void BeginWait(int seconds);
+
     //! Frees the statements still registered, then disconnects.
     void Disconnect();
 
@@ -55,6 +62,12 @@ public:
     [[noreturn]] void Raise(AdoHResult hresult, const std::string& source,
                             const std::string& description);
 
+    //! The driver's read and write time-out in seconds, set on connecting
+    //! when the driver takes one (0: none).
+    int driverReadTimeout = 0;
+
 private:
     std::vector<OdbcHandle*> statements_;
+    std::chrono::steady_clock::time_point waitStart_;
+    int waitSeconds_ = 0;
 };

@@ -6,6 +6,11 @@
 #include "AdoRowStore.h"
 #include "OdbcConnectionCore.h"
 
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
 namespace {
 
 // Runs one statement on the connection and ignores its outcome.
@@ -85,6 +90,95 @@ void ApplyServerSettings(OdbcConnectionCore& core, bool readOnly, int commandTim
         RunQuietly(core, "SET SESSION max_execution_time = " + std::to_string(seconds * 1000));
 }
 
+bool HasBlankEnd(const std::string& value) {
+    return !value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                              std::isspace(static_cast<unsigned char>(value.back())));
+}
+
+bool EqualNoCase(const char* a, const std::string& b) {
+    return strcasecmp(a, b.c_str()) == 0;
+}
+
+// The driver library that serves dataSource (or, without one, the driver
+// named driver), as the driver manager lists its data sources and drivers.
+// A data source whose Driver entry is a library path gives that path; an
+// empty text when the data source is not listed.
+std::string DriverLibrary(SQLHENV env, const std::string& dataSource, std::string driver) {
+    if (!dataSource.empty()) {
+        driver.clear();
+        SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+        SQLCHAR description[1024];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
+             OdbcSucceeded(SQLDataSources(env, direction, name, sizeof name, &nameLength,
+                                          description, sizeof description, &descriptionLength));
+             direction = SQL_FETCH_NEXT) {
+            if (EqualNoCase(reinterpret_cast<const char*>(name), dataSource)) {
+                driver = reinterpret_cast<const char*>(description);
+                break;
+            }
+        }
+    }
+    if (driver.empty())
+        return {};
+    SQLCHAR description[512];
+    SQLCHAR attributes[4096];
+    SQLSMALLINT descriptionLength = 0;
+    SQLSMALLINT attributesLength = 0;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST; OdbcSucceeded(
+             SQLDrivers(env, direction, description, sizeof description, &descriptionLength,
+                        attributes, sizeof attributes - 1, &attributesLength));
+         direction = SQL_FETCH_NEXT) {
+        if (!EqualNoCase(reinterpret_cast<const char*>(description), driver))
+            continue;
+        // "Key=value" entries, each ended by a NUL, the list by a second one.
+        attributes[sizeof attributes - 1] = '\0';
+        for (const char* entry = reinterpret_cast<const char*>(attributes); *entry;
+             entry += std::strlen(entry) + 1) {
+            if (strncasecmp(entry, "Driver=", 7) == 0)
+                return entry + 7;
+        }
+    }
+    return driver;
+}
+
+// MariaDB Connector/ODBC (libmaodbc) waits for an answer of the server
+// without limit unless its own connect, read and write time-outs are set in
+// the connection string: the ODBC login and query time-outs leave the
+// connection handshake and the reading of a result unbounded, so a server
+// that accepts the connection and then stops answering (a frozen host, a
+// network that drops packets) would hold the bridge for good. The keys are
+// added for that driver only: another driver may refuse keys it does not
+// know. The read and write time-out is the command time-out plus a grace:
+// on a server that answers, its own statement time-out (set to the command
+// time-out by ApplyServerSettings) ends a long statement first, with its
+// own error and the connection still usable; the driver's gives up only on
+// a server that sends nothing. readTimeout receives the seconds set (0 when
+// none).
+constexpr int ReadGraceSeconds = 5;
+
+std::string TimeoutKeys(SQLHENV env, const AdoConnectionString& target,
+                        const AdoProvider::Options& options, int& readTimeout) {
+    readTimeout = 0;
+    std::string library = DriverLibrary(env, target.DataSource(), target.Driver());
+    for (char& c : library)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t slash = library.rfind('/');
+    const std::string file = slash == std::string::npos ? library : library.substr(slash + 1);
+    if (file.find("maodbc") == std::string::npos)
+        return {};
+    std::string keys;
+    if (options.connectionTimeout > 0)
+        keys += "CONN_TIMEOUT=" + std::to_string(options.connectionTimeout) + ";";
+    if (options.commandTimeout > 0) {
+        readTimeout = options.commandTimeout + ReadGraceSeconds;
+        const std::string seconds = std::to_string(readTimeout);
+        keys += "READ_TIMEOUT=" + seconds + ";WRITE_TIMEOUT=" + seconds + ";";
+    }
+    return keys;
+}
+
 // The rows of one statement; its handle is registered with the core so that
 // a disconnect frees it first.
 class OdbcCursor : public AdoCursor {
@@ -111,6 +205,7 @@ public:
                            0);
         }
         std::vector<SQLWCHAR> text = OdbcWide(sql);
+        core.BeginWait(core.driverReadTimeout);
         SQLRETURN rc = SQLExecDirectW(statement_.Get(), text.data(), SQL_NTS);
         if (rc == SQL_NO_DATA)
             return false;
@@ -136,6 +231,7 @@ public:
         OdbcConnectionCore& core = *core_;
         if (statement_.IsNull())
             core.Fail(statement_, "The connection of this recordset was closed");
+        core.BeginWait(core.driverReadTimeout);
         SQLRETURN rc = SQLFetch(statement_.Get());
         if (rc == SQL_NO_DATA)
             return false;
@@ -196,12 +292,30 @@ void OdbcProvider::Open(const std::string& connectionString, const Options& opti
         core.Check(SQLSetConnectAttr(core.dbc.Get(), SQL_ATTR_ACCESS_MODE,
                                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0),
                    core.dbc, "Could not select the read-only access mode");
-    std::vector<SQLWCHAR> text = OdbcWide(target.OdbcString());
-    SQLWCHAR completed[1024];
-    SQLSMALLINT completedLength = 0;
-    SQLRETURN rc = SQLDriverConnectW(core.dbc.Get(), nullptr, text.data(), SQL_NTS, completed,
-                                     static_cast<SQLSMALLINT>(sizeof completed / sizeof *completed),
-                                     &completedLength, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = SQL_ERROR;
+    if (target.LoginOnly() && (HasBlankEnd(target.User()) || HasBlankEnd(target.Password()))) {
+        // Drivers trim the values of a connection string, braces or not
+        // (MariaDB Connector/ODBC does), so a user name or password with a
+        // blank at an end goes through the plain login call, which hands
+        // both over as they are. The driver's own settings, such as its
+        // time-outs, then come from the data source's entry in odbc.ini.
+        std::vector<SQLWCHAR> dsn = OdbcWide(target.DataSource());
+        std::vector<SQLWCHAR> user = OdbcWide(target.User());
+        std::vector<SQLWCHAR> password = OdbcWide(target.Password());
+        rc = SQLConnectW(core.dbc.Get(), dsn.data(), SQL_NTS, user.data(), SQL_NTS, password.data(),
+                         SQL_NTS);
+    } else {
+        const std::string timeouts =
+            TimeoutKeys(core.env.Get(), target, options, core.driverReadTimeout);
+        if (!timeouts.empty())
+            core.BeginWait(options.connectionTimeout);
+        std::vector<SQLWCHAR> text = OdbcWide(target.OdbcString() + timeouts);
+        SQLWCHAR completed[1024];
+        SQLSMALLINT completedLength = 0;
+        rc = SQLDriverConnectW(core.dbc.Get(), nullptr, text.data(), SQL_NTS, completed,
+                               static_cast<SQLSMALLINT>(sizeof completed / sizeof *completed),
+                               &completedLength, SQL_DRIVER_NOPROMPT);
+    }
     if (!OdbcSucceeded(rc)) {
         try {
             core.Fail(core.dbc, "Could not connect to data source " + target.DataSource());
