@@ -54,7 +54,9 @@ public:
     int processCommandLine(int argc, char** argv);
 
     //! Writes BridgeStatus.tmp and finished.tmp into `folder` (nothing when
-    //! `folder` is empty); returns `result` unchanged.
+    //! `folder` is empty or names a file); returns `result`. A status file
+    //! that cannot be written is reported (error line "Bridge Problem"),
+    //! finished.tmp is then not left behind, and a result of 0 becomes 1.
     int finishCommand(int result, const QString& folder, const QString& message);
 
     //! Sets the log manager's outputs: "off", "consoleoff", "fileoff",
@@ -64,7 +66,7 @@ public:
 
     //! Writes `text` plus CR LF as the whole content of folder/fileName,
     //! creating the folder first; an empty folder means the documents folder's
-    //! "Veltrana Software/Logs". Returns whether the file could be opened.
+    //! "Veltrana Software/Logs". Returns whether the whole text was written.
     bool writeTextFile(const QString& folder, const QString& fileName, const QString& text);
     //! Deletes folder/fileName (same folder rule); returns whether it succeeded.
     bool removeFileInFolder(const QString& folder, const QString& fileName);
@@ -222,8 +224,21 @@ protected:
 private:
     //! Turns the parsed values into their final form: folder quotes, passwords.
     void cleanOptionValues();
-    //! Log folder, status file and header before an extraction.
-    void prepareRun();
+    //! Status files, log folder and header before an extraction. False,
+    //! after an error line, when the status files could not say that the
+    //! run works: the extraction must not start.
+    bool prepareRun();
+    //! writeTextFile, reporting a failure in the log and as an error line.
+    bool writeStatusFile(const QString& folder, const QString& fileName, const QString& text);
+    //! removeFileInFolder; a file that is not there counts as removed. A
+    //! failure is reported like writeStatusFile's.
+    bool removeStatusFile(const QString& folder, const QString& fileName);
+    //! The folder of the status files: folder, or the fallback when empty.
+    static QString statusFolderOf(const QString& folder);
+    //! How long a run waits for a lock that another command holds only while
+    //! it writes its status files: steps of statusWriteWaitStepMs.
+    static constexpr int statusWriteWaitSteps = 50;
+    static constexpr int statusWriteWaitStepMs = 20;
     //! Takes the import folder's lock for a run. False, after an error line
     //! (another extraction holds it, or it could not be taken), when the run
     //! must not touch the folder.
