@@ -352,7 +352,12 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
             ReleaseCacheStatements();
         cache.Execute("DROP TABLE IF EXISTS %s", tableName.c_str());
     } catch (const XException& e) {
+        // Kept, the table would serve the new configuration the rows the old
+        // one was sent.
         Log(3, "Failed to Drop table: " + tableName + ": " + e.what());
+        throw XException("Attendance cache: the table " + tableName +
+                             " of the earlier configuration could not be dropped: " + e.what(),
+                         e.code());
     }
 }
 

@@ -152,13 +152,25 @@ void HDEWriter::DeleteCacheDatabase() {
         ReleaseCacheStatements();
         cache.Close();
     }
+    XSpec path(hdeFolder);
+    path.appendFolder("Attendance");
     try {
-        XSpec path(hdeFolder);
-        path.appendFolder("Attendance");
-        path.setName("Attendance.db");
-        path.remove();
-    } catch (const XException&) {
-        Log(8, "Attendance: Database could not be deleted");
+        // A journal left behind would be played back into the next cache
+        // made under the same name.
+        for (const char* name :
+             {"Attendance.db", "Attendance.db-journal", "Attendance.db-wal", "Attendance.db-shm"}) {
+            path.setName(name);
+            // A folder in the file's place that cannot be emptied is not
+            // raised by remove(), only left there.
+            if (!path.remove() && path.exists())
+                throw XException(XString::format("Could not delete spec: %s", path.text()));
+        }
+    } catch (const XException& e) {
+        Log(3, "Attendance: Database could not be deleted");
+        throw XException(XString("Attendance cache of the earlier configuration could not be "
+                                 "deleted: ") +
+                             e.what(),
+                         e.code());
     }
 }
 
