@@ -11,6 +11,7 @@
 // into it window by window and marks the rows it sent.
 #pragma once
 
+#include "BridgeStateFile.h"
 #include "ExportColumn.h"
 #include "SISExpCustomFieldList.h"
 #include "SISExpHeader.h"
@@ -110,8 +111,8 @@ public:
     //! Writes the current settings into SchoolConfig.xml in hdeFolder, moving
     //! the update date back by one day.
     void SaveBridgeState();
-    //! The current value that the state file remembers for element.
-    XString CurrentStateValue(const char* element);
+    //! The current value that the state file remembers for setting.
+    XString CurrentStateValue(BridgeStateFile::Setting setting);
 
     // --- Virtual slots ------------------------------------------------------------
 
