@@ -34,9 +34,10 @@ QString documentsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-// Connects the reporting signals of the framework or of the task (both
-// declare the same list) to the message writer and the log manager.
-template <typename Sender> void connectReporting(Sender* sender) {
+// Connects the reporting signals of the framework or of the task to the
+// message writer and the log manager.
+void connectReporting(HostReporter* sender) {
+    using Sender = HostReporter;
     SISMessageWriter* writer = SISMessageWriter::instance();
     LogManager* log = LogManager::current();
     const auto direct = Qt::DirectConnection;

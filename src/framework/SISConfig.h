@@ -3,10 +3,11 @@
 // One object of a concrete subclass (BridgeBase) lives for the whole process.
 // processCommandLine parses the command and its options, checks the command's
 // required parameters and dispatches to the command handlers. Everything the
-// framework tells the host or the log goes out through the signals below,
-// which the constructor connects to the SISMessageWriter and LogManager
-// singletons. Handlers never throw: they return 0 for success or the failure
-// code that becomes the exit code, and leave a status text in `message`.
+// framework tells the host or the log goes out through the signals of
+// HostReporter, which the constructor connects to the SISMessageWriter and
+// LogManager singletons. Handlers never throw: they return 0 for success or
+// the failure code that becomes the exit code, and leave a status text in
+// `message`.
 //
 // The parameter registry (groups, requirement sets, the params and test
 // commands) lives in SISConfigParams.cpp, validation mode in
@@ -24,11 +25,12 @@
 #include <vector>
 
 #include "BridgeParam.h"
+#include "HostReporter.h"
 
 class TaskBase;
 class XFolderLock;
 
-class SISConfig : public QObject {
+class SISConfig : public HostReporter {
     Q_OBJECT
 
 public:
@@ -157,26 +159,6 @@ public:
     bool validationMode(int* n = nullptr) const;
     //! The export task; null until the bridge attached one.
     TaskBase* task() const { return task_.get(); }
-
-signals:
-    void writeLog(int logLevel, QString message, QString method);
-    void writeVersion(QString alias, QString version, QString minversion, QString vname,
-                      QString guide);
-    void writeParams(QString paramkey, QString type, QString paramname, QString help);
-    void writeHiddenParam(QString paramkey, QString paramvalue);
-    void writeList(QString type, QString paramkey, QString displaykey, QString displayname);
-    void writeFile(QString paramkey, QString extension);
-    void writeDate(QString paramkey, QString startdate, QString enddate);
-    void writeTest(QString success, QString group, QString message);
-    void writeProgress(QString progress_type, int progress_total = -1);
-    void writeProgressIncrement(QString progress_message = QString());
-    void writeProgressWarning(QString progress_message = QString());
-    void writeSetting(QString setting_type, int setting_total = -1);
-    void writeSettingIncrement(QString setting_type, QString group, QString key, QString value);
-    void writeWarning(QString key, QString message);
-    void writeMissing(QString paramkey, QString message);
-    void writeError(QString key, QString message);
-    void clearMessages();
 
 protected:
     //! Registers the built-in parameters and requirements, copies the identity
