@@ -45,8 +45,11 @@ void ExpEngine::RunAttendancePass() {
         int start = -1;
         int end = -1;
         ReadSchoolYearRange(start, end);
-        CacheDailyAttendance(start, end);
-        CachePeriodAttendance(start, end);
+        // A run that cannot read one of the tables changes neither.
+        CacheAttendance([&] {
+            CacheDailyAttendance(start, end);
+            CachePeriodAttendance(start, end);
+        });
         ExportCachedAttendance();
         FinishUpdate();
     } catch (...) {

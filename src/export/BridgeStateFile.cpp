@@ -18,8 +18,10 @@ bool openStateFile(XTagFile& file, const XSpec& folder) {
     return file.openAndCheckRoot(path, rootTag);
 }
 
-//! The value of the last tag element with attribute; false when none.
-bool readValue(const XSpec& folder, const char* element, const char* attribute, XString& value) {
+//! The value of the last tag of setting with its attribute; false when none.
+bool readValue(const XSpec& folder, BridgeStateFile::Setting setting, XString& value) {
+    const char* element = BridgeStateFile::elements[setting].element;
+    const char* attribute = BridgeStateFile::elements[setting].attribute;
     bool found = false;
     try {
         XTagFile file;
@@ -45,29 +47,10 @@ bool readValue(const XSpec& folder, const char* element, const char* attribute, 
 
 const char* const BridgeStateFile::fileName = "SchoolConfig.xml";
 
-const BridgeStateFile::Element BridgeStateFile::elements[] = {
-    {"GlobalFolder", "GlobalFolderValue", nullptr},
-    {"LastBridgeLogLevel", "LastBridgeLogLevelValue", nullptr},
-    {"LastBridgeVersion", "LastBridgeVersionValue", "Version Changed. Old="},
-    {"LastDSN", "LastDSNValue", "DSN Changed. Old="},
-    {"LastDistrict", "LastDistrictValue", "District Changed. Old="},
-    {"LastMasterFile", "LastMasterFileValue", "MasterFile Changed. Old="},
-    {"LastMasterFolder", "LastMasterFolderValue", "MasterFolder Changed. Old="},
-    {"LastSchoolNumber", "LastSchoolNumberValue", "School Changed. Old="},
-    {"LastSchoolYear", "LastSchoolYearValue", "Year Changed. Old="},
-    {"LastSecurityFile", "LastSecurityFileValue", "Security File Changed. Old="},
-    {"OverlapInDays", "OverlapValue", nullptr},
-    {"SIS", "SISValue", "SIS Changed. Old="},
-    {"UpdateDate", "UpdateDateValue", nullptr},
-    {"UpdateDateTime", "UpdateDateTimeValue", nullptr},
-};
-const int BridgeStateFile::elementCount = sizeof(elements) / sizeof(elements[0]);
-
 int BridgeStateFile::ReadUpdateDate(const XSpec& folder) {
     XString text;
     int date = -1;
-    if (readValue(folder, "UpdateDate", "UpdateDateValue", text) &&
-        !parseDate("dd-mmm-yyyy", text, date))
+    if (readValue(folder, UpdateDate, text) && !parseDate("dd-mmm-yyyy", text, date))
         date = -1;
     return date;
 }
@@ -75,7 +58,7 @@ int BridgeStateFile::ReadUpdateDate(const XSpec& folder) {
 XDateTime BridgeStateFile::ReadUpdateDateTime(const XSpec& folder) {
     XString text;
     XDateTime result;
-    if (readValue(folder, "UpdateDateTime", "UpdateDateTimeValue", text)) {
+    if (readValue(folder, UpdateDateTime, text)) {
         if (!parseDate("dd-mmm-yyyy hh:nn:ss", text, result.date))
             result.date = -1;
         if (!parseTime("dd-mmm-yyyy hh:nn:ss", text, result.time))
@@ -86,7 +69,7 @@ XDateTime BridgeStateFile::ReadUpdateDateTime(const XSpec& folder) {
 
 XString BridgeStateFile::ReadOverlapInDays(const XSpec& folder) {
     XString text;
-    if (!readValue(folder, "OverlapInDays", "OverlapValue", text) || !IsValidOverlap(text))
+    if (!readValue(folder, OverlapInDays, text) || !IsValidOverlap(text))
         return XString();
     return text;
 }
@@ -108,7 +91,7 @@ bool BridgeStateFile::IsValidOverlap(const XString& text) {
 XSpec BridgeStateFile::ReadGlobalFolder(const XSpec& folder) {
     XString text;
     XSpec result;
-    if (!readValue(folder, "GlobalFolder", "GlobalFolderValue", text) || text.isEmpty())
+    if (!readValue(folder, GlobalFolder, text) || text.isEmpty())
         return result;
     try {
         if (text[text.length() - 1] != '/' && text[text.length() - 1] != '\\')

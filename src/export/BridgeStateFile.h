@@ -17,17 +17,56 @@
 
 class BridgeStateFile {
 public:
-    //! One of the fourteen remembered settings.
+    //! The fourteen remembered settings, in byte order of their element
+    //! names (the order of the file); each indexes `elements`.
+    enum Setting {
+        GlobalFolder,
+        LastBridgeLogLevel,
+        LastBridgeVersion,
+        LastDSN,
+        LastDistrict,
+        LastMasterFile,
+        LastMasterFolder,
+        LastSchoolNumber,
+        LastSchoolYear,
+        LastSecurityFile,
+        OverlapInDays,
+        SIS,
+        UpdateDate,
+        UpdateDateTime,
+        SettingCount
+    };
+    //! How one setting is written in the file and compared.
     struct Element {
+        Setting setting;
         const char* element;
         const char* attribute;
         //! Start of the log line of a change; null for settings the change
         //! check ignores.
         const char* changeMessage;
     };
-    //! The fourteen settings, in byte order of the element names.
-    static const Element elements[];
-    static const int elementCount;
+    //! The one list of the settings, indexed by Setting: the readers, Load,
+    //! Save's callers and the change check all walk or index it.
+    static constexpr Element elements[SettingCount] = {
+        {GlobalFolder, "GlobalFolder", "GlobalFolderValue", nullptr},
+        {LastBridgeLogLevel, "LastBridgeLogLevel", "LastBridgeLogLevelValue", nullptr},
+        {LastBridgeVersion, "LastBridgeVersion", "LastBridgeVersionValue", "Version Changed. Old="},
+        {LastDSN, "LastDSN", "LastDSNValue", "DSN Changed. Old="},
+        {LastDistrict, "LastDistrict", "LastDistrictValue", "District Changed. Old="},
+        {LastMasterFile, "LastMasterFile", "LastMasterFileValue", "MasterFile Changed. Old="},
+        {LastMasterFolder, "LastMasterFolder", "LastMasterFolderValue",
+         "MasterFolder Changed. Old="},
+        {LastSchoolNumber, "LastSchoolNumber", "LastSchoolNumberValue", "School Changed. Old="},
+        {LastSchoolYear, "LastSchoolYear", "LastSchoolYearValue", "Year Changed. Old="},
+        {LastSecurityFile, "LastSecurityFile", "LastSecurityFileValue",
+         "Security File Changed. Old="},
+        // The one attribute that is not the element's name + "Value".
+        {OverlapInDays, "OverlapInDays", "OverlapValue", nullptr},
+        {SIS, "SIS", "SISValue", "SIS Changed. Old="},
+        {UpdateDate, "UpdateDate", "UpdateDateValue", nullptr},
+        {UpdateDateTime, "UpdateDateTime", "UpdateDateTimeValue", nullptr},
+    };
+    static constexpr int elementCount = SettingCount;
 
     //! "SchoolConfig.xml"
     static const char* const fileName;
@@ -58,4 +97,24 @@ public:
     static int CompareEntries(const BridgeStateEntry* a, const BridgeStateEntry* b);
     //! The setting named element (exact), null when unknown.
     static const Element* FindElement(const XString& element);
+
+    //! True when every element sits at the index of its setting and the
+    //! names ascend in byte order, the order of the file.
+    static constexpr bool InFileOrder() {
+        for (int i = 0; i < SettingCount; ++i) {
+            if (elements[i].setting != i)
+                return false;
+            if (i == 0)
+                continue;
+            const char* a = elements[i - 1].element;
+            const char* b = elements[i].element;
+            while (*a && *a == *b)
+                ++a, ++b;
+            if (static_cast<unsigned char>(*a) >= static_cast<unsigned char>(*b))
+                return false;
+        }
+        return true;
+    }
 };
+
+static_assert(BridgeStateFile::InFileOrder(), "the settings must be listed in the file's order");

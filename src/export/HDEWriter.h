@@ -11,6 +11,7 @@
 // into it window by window and marks the rows it sent.
 #pragma once
 
+#include "BridgeStateFile.h"
 #include "ExportColumn.h"
 #include "SISExpCustomFieldList.h"
 #include "SISExpHeader.h"
@@ -110,8 +111,8 @@ public:
     //! Writes the current settings into SchoolConfig.xml in hdeFolder, moving
     //! the update date back by one day.
     void SaveBridgeState();
-    //! The current value that the state file remembers for element.
-    XString CurrentStateValue(const char* element);
+    //! The current value that the state file remembers for setting.
+    XString CurrentStateValue(BridgeStateFile::Setting setting);
 
     // --- Virtual slots ------------------------------------------------------------
 
@@ -179,10 +180,12 @@ public:
     //! be opened for another reason (permissions, I/O, locked past the busy
     //! time-out).
     void OpenAttendanceCache(const XSpec& folder);
-    //! Drops a cache table ("DAILY_ATT" or "PERIOD_ATT").
+    //! Drops a cache table ("DAILY_ATT" or "PERIOD_ATT") unless
+    //! CheckCacheUpdateDate keeps it; raises when the drop fails.
     virtual void DropCacheTable(const XString& tableName);
-    //! Closes the cache and deletes Attendance/Attendance.db in hdeFolder (a
-    //! missing file is no error; a failed deletion is logged, not raised).
+    //! Closes the cache and deletes Attendance/Attendance.db in hdeFolder
+    //! with its journal files (a missing file is no error). Raises when one
+    //! remains: a cache of the old configuration must never be used again.
     virtual void DeleteCacheDatabase();
 
     // --- Attendance cache ---------------------------------------------------------
@@ -208,9 +211,14 @@ public:
     //! the state file's update date and overlap (the school start for a table
     //! made afresh). Raises when the cache cannot be used.
     void StartAttTable(const XString& tableName);
+    //! Opens the cache of the import folder and runs readTables (the
+    //! attendance tables read by StartAttTable and WriteAttendanceTable) as
+    //! one transaction: the cache changes only when every table was read
+    //! and written. Raises, with nothing changed, when any of it fails.
+    void CacheAttendance(const std::function<void()>& readTables);
     //! Reads the current attendance query window by window from the re-read
     //! start (or schoolStart) to today (capped by schoolEnd) into the cache
-    //! table, in one transaction: rows of that range not read again get an
+    //! table, as one savepoint: rows of that range not read again get an
     //! empty code. Any failure (a window that cannot be opened, a read or a
     //! cache write that fails) rolls the whole table back and raises.
     void WriteAttendanceTable(int schoolStart, int schoolEnd,

@@ -4,6 +4,7 @@
 #include "BridgeStateFile.h"
 #include "SISExpHeaderField.h"
 #include "SqliteError.h"
+#include "SqliteSavepoint.h"
 #include "SqliteTransaction.h"
 #include "XException.h"
 
@@ -83,6 +84,13 @@ void HDEWriter::StartAttTable(const XString& tableName) {
                             formatDate(updateDate, dateFormat.c_str())),
                   "");
     StartTable(title, fileName);
+}
+
+void HDEWriter::CacheAttendance(const std::function<void()>& readTables) {
+    OpenAttendanceCache(hdeFolder);
+    sqlite::Transaction transaction(cache);
+    readTables();
+    transaction.Commit();
 }
 
 int HDEWriter::AttendanceReadLimit(int schoolStart, int schoolEnd) {
@@ -365,15 +373,15 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
         }
         return true;
     };
-    // The phase is one transaction. The rows of the range read again (from
+    // The phase is one savepoint (inside the transaction of CacheAttendance,
+    // or a transaction of its own). The rows of the range read again (from
     // the re-read start, not before the school start, up to the last day
     // read) lose their code first and get it back as they are read again,
     // so a row that is gone from Quorvex is left with an empty code: sent as
     // deleted. Should a window fail to open or a row fail to be read or
-    // written, the whole phase is rolled back and the cache is as it was
-    // before the run.
+    // written, the whole phase is rolled back.
     try {
-        sqlite::Transaction transaction(cache);
+        sqlite::Savepoint phase(cache, "attendance_table");
         logDates("School Start Date is: ", "School End Date is: ");
         int firstDay = updateDate;
         if (schoolStart != -1 && (firstDay == -1 || firstDay < schoolStart))
@@ -409,7 +417,7 @@ void HDEWriter::WriteAttendanceTable(int schoolStart, int schoolEnd, const RowFi
                 readRows(false);
             }
         }
-        transaction.Commit();
+        phase.Release();
     } catch (const sqlite::SqlError& e) {
         currentColumn = nullptr;
         Log(7, "Write Attendance Table: Failed with Error. Rolled back.");

@@ -14,10 +14,90 @@
 
 namespace {
 
-const char* const createTableFormat =
-    "CREATE TABLE %s (%s VARCHAR(100), %s DATETIME, %s VARCHAR(100), %s VARCHAR(100), "
-    "%s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), %s VARCHAR(100), "
-    "%s VARCHAR(10), %s VARCHAR(100), %s VARCHAR(100), PRIMARY KEY (%s, %s, %s, %s))";
+//! One column of a cache table. Every statement on the tables is built from
+//! the list below, in its order.
+struct CacheColumn {
+    //! The name; null for the table's key column (CacheKeyColumn).
+    const char* name;
+    //! The declared type.
+    const char* type;
+    //! Part of the primary key: a row is one student, day, key and header.
+    bool key;
+    //! Taken from every read of the row; the other columns keep what the
+    //! row was added with.
+    bool refreshed;
+    //! Written only when the row is sent (oldcode), never by a read.
+    bool sent;
+};
+
+const CacheColumn cacheColumns[] = {
+    {"stdkey", "VARCHAR(100)", true, false, false},
+    {"attdate", "DATETIME", true, false, false},
+    {nullptr, "VARCHAR(100)", true, false, false},
+    {"reason", "VARCHAR(100)", false, false, false},
+    {"excused", "VARCHAR(100)", false, true, false},
+    {"absent", "VARCHAR(100)", false, true, false},
+    {"tardy", "VARCHAR(100)", false, true, false},
+    {"truant", "VARCHAR(100)", false, true, false},
+    {"discipline", "VARCHAR(100)", false, true, false},
+    {"header", "VARCHAR(10)", true, false, false},
+    {"oldcode", "VARCHAR(100)", false, false, true},
+    {"newcode", "VARCHAR(100)", false, true, false},
+};
+constexpr int cacheColumnCount = sizeof(cacheColumns) / sizeof(cacheColumns[0]);
+
+//! The name of column in the table whose key column is keyColumn.
+const char* ColumnName(const CacheColumn& column, const char* keyColumn) {
+    return column.name ? column.name : keyColumn;
+}
+
+//! The columns that pass filter, each as its name followed by suffix, or
+//! as "name=excluded.name" with excluded; separated by separator.
+template <typename Filter>
+std::string ColumnList(const char* keyColumn, Filter filter, const char* suffix = "",
+                       const char* separator = ", ", bool excluded = false) {
+    std::string list;
+    for (const CacheColumn& column : cacheColumns) {
+        if (!filter(column))
+            continue;
+        const std::string name = ColumnName(column, keyColumn);
+        if (!list.empty())
+            list += separator;
+        list += excluded ? name + "=excluded." + name : name + suffix;
+    }
+    return list;
+}
+
+//! The columns with their declared types, for CREATE TABLE.
+std::string ColumnDefinitions(const char* keyColumn) {
+    std::string list;
+    for (const CacheColumn& column : cacheColumns) {
+        if (!list.empty())
+            list += ", ";
+        list += std::string(ColumnName(column, keyColumn)) + " " + column.type;
+    }
+    return list;
+}
+
+//! "?" once per column that passes filter.
+template <typename Filter> std::string Placeholders(Filter filter) {
+    std::string list;
+    for (const CacheColumn& column : cacheColumns) {
+        if (filter(column))
+            list += list.empty() ? "?" : ", ?";
+    }
+    return list;
+}
+
+bool IsKey(const CacheColumn& column) {
+    return column.key;
+}
+bool IsRefreshed(const CacheColumn& column) {
+    return column.refreshed;
+}
+bool IsRead(const CacheColumn& column) {
+    return !column.sent;
+}
 
 bool IsCacheTable(const XString& tableName) {
     return tableName == "DAILY_ATT" || tableName == "PERIOD_ATT";
@@ -43,8 +123,10 @@ namespace {
 
 //! The columns of a cache table, in their order.
 std::vector<std::string> CacheColumns(const char* keyColumn) {
-    return {"stdkey", "attdate", keyColumn,    "reason", "excused", "absent",
-            "tardy",  "truant",  "discipline", "header", "oldcode", "newcode"};
+    std::vector<std::string> names;
+    for (const CacheColumn& column : cacheColumns)
+        names.emplace_back(ColumnName(column, keyColumn));
+    return names;
 }
 
 //! SQLite's result codes of a file that is no usable cache: pages that do
@@ -177,9 +259,8 @@ bool HDEWriter::CreateCacheTable(const XString& tableName) {
         return false;
     const char* key = CacheKeyColumn(tableName);
     try {
-        cache.Execute(createTableFormat, tableName.c_str(), "stdkey", "attdate", key, "reason",
-                      "excused", "absent", "tardy", "truant", "discipline", "header", "oldcode",
-                      "newcode", "stdkey", "attdate", key, "header");
+        cache.Execute("CREATE TABLE %s (%s, PRIMARY KEY (%s))", tableName.c_str(),
+                      ColumnDefinitions(key).c_str(), ColumnList(key, IsKey).c_str());
         return true;
     } catch (const XException& e) {
         throw XException("Attendance cache: the table " + tableName +
@@ -205,22 +286,17 @@ void HDEWriter::PrepareRowStatements(const XString& tableName) {
     const char* table = tableName.c_str();
     const char* key = CacheKeyColumn(tableName);
     // A new row is stored whole; a cached one takes the code and flags read
-    // now and keeps its reason and oldcode.
+    // now and keeps its reason and oldcode. The values are bound in the
+    // order of the columns (WriteAttendanceRow).
     auto upsert = std::make_unique<sqlite::Query>(cache);
-    upsert->Prepare("INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT (%s, %s, %s, %s) DO UPDATE SET %s=excluded.%s, %s=excluded.%s, "
-                    "%s=excluded.%s, %s=excluded.%s, %s=excluded.%s, %s=excluded.%s",
-                    table, "stdkey", "attdate", "reason", "excused", "absent", "tardy", "truant",
-                    "discipline", key, "header", "newcode", "stdkey", "attdate", key, "header",
-                    "newcode", "newcode", "excused", "excused", "absent", "absent", "tardy",
-                    "tardy", "truant", "truant", "discipline", "discipline");
+    upsert->Prepare("INSERT INTO %s (%s) VALUES (%s) ON CONFLICT (%s) DO UPDATE SET %s", table,
+                    ColumnList(key, IsRead).c_str(), Placeholders(IsRead).c_str(),
+                    ColumnList(key, IsKey).c_str(),
+                    ColumnList(key, IsRefreshed, "", ", ", true).c_str());
     // A row read without a code is never added, only an existing one emptied.
     auto update = std::make_unique<sqlite::Query>(cache);
-    update->Prepare("UPDATE %s SET %s=?, %s=?, %s=?, %s=?, %s=?, %s=? "
-                    "WHERE %s=? AND %s=? AND %s=? AND %s=?",
-                    table, "newcode", "excused", "absent", "tardy", "truant", "discipline",
-                    "stdkey", "attdate", key, "header");
+    update->Prepare("UPDATE %s SET %s WHERE %s", table, ColumnList(key, IsRefreshed, "=?").c_str(),
+                    ColumnList(key, IsKey, "=?", " AND ").c_str());
     upsertRowQuery = std::move(upsert);
     updateRowQuery = std::move(update);
     rowStatementTable = tableName;
@@ -262,25 +338,29 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
                                   const char* truant, const char* discipline) {
     char isoDate[16];
     FormatIsoDate(date, isoDate);
+    // The row's values in the order of the columns; oldcode is not read.
+    const char* const values[] = {stdkey, isoDate, key,        reason, excused, absent,
+                                  tardy,  truant,  discipline, header, nullptr, code};
+    static_assert(sizeof(values) / sizeof(values[0]) == cacheColumnCount);
     const bool empty = !*code;
     sqlite::Query* statement = nullptr;
     try {
         PrepareRowStatements(tableName);
+        int index = 1;
         if (empty) {
             statement = updateRowQuery.get();
-            const char* values[] = {code,       excused, absent,  tardy, truant,
-                                    discipline, stdkey,  isoDate, key,   header};
-            int index = 1;
-            for (const char* value : values)
-                statement->BindText(index++, value);
+            for (int i = 0; i < cacheColumnCount; ++i)
+                if (cacheColumns[i].refreshed)
+                    statement->BindText(index++, values[i]);
+            for (int i = 0; i < cacheColumnCount; ++i)
+                if (cacheColumns[i].key)
+                    statement->BindText(index++, values[i]);
             return statement->Execute();
         }
         statement = upsertRowQuery.get();
-        const char* values[] = {stdkey, isoDate,    reason, excused, absent, tardy,
-                                truant, discipline, key,    header,  code};
-        int index = 1;
-        for (const char* value : values)
-            statement->BindText(index++, value);
+        for (int i = 0; i < cacheColumnCount; ++i)
+            if (!cacheColumns[i].sent)
+                statement->BindText(index++, values[i]);
         return statement->Execute();
     } catch (const XException& e) {
         if (statement)
@@ -341,7 +421,12 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
             ReleaseCacheStatements();
         cache.Execute("DROP TABLE IF EXISTS %s", tableName.c_str());
     } catch (const XException& e) {
+        // Kept, the table would serve the new configuration the rows the old
+        // one was sent.
         Log(3, "Failed to Drop table: " + tableName + ": " + e.what());
+        throw XException("Attendance cache: the table " + tableName +
+                             " of the earlier configuration could not be dropped: " + e.what(),
+                         e.code());
     }
 }
 

@@ -9,36 +9,39 @@ void HDEWriter::LoadBridgeState(const XSpec& folder, XVector<BridgeStateEntry>& 
     BridgeStateFile::Load(folder, entries);
 }
 
-XString HDEWriter::CurrentStateValue(const char* element) {
-    const XString name(element);
-    if (name == "GlobalFolder")
+XString HDEWriter::CurrentStateValue(BridgeStateFile::Setting setting) {
+    switch (setting) {
+    case BridgeStateFile::GlobalFolder:
         return globalFolder.text();
-    if (name == "LastBridgeLogLevel")
+    case BridgeStateFile::LastBridgeLogLevel:
         return "7";
-    if (name == "LastBridgeVersion")
+    case BridgeStateFile::LastBridgeVersion:
         return Param("bridgeVersion_");
-    if (name == "LastDSN")
+    case BridgeStateFile::LastDSN:
         return DataFolder();
-    if (name == "LastDistrict")
+    case BridgeStateFile::LastDistrict:
         return district;
-    if (name == "LastMasterFile")
+    case BridgeStateFile::LastMasterFile:
         return masterFile.text();
-    if (name == "LastMasterFolder")
+    case BridgeStateFile::LastMasterFolder:
         return masterFolder.text();
-    if (name == "LastSchoolNumber")
+    case BridgeStateFile::LastSchoolNumber:
         return schoolNumber;
-    if (name == "LastSchoolYear")
+    case BridgeStateFile::LastSchoolYear:
         return schoolYear;
-    if (name == "LastSecurityFile")
+    case BridgeStateFile::LastSecurityFile:
         return securityFile.text();
-    if (name == "OverlapInDays")
+    case BridgeStateFile::OverlapInDays:
         return overlapDays;
-    if (name == "SIS")
+    case BridgeStateFile::SIS:
         return sisName;
-    if (name == "UpdateDate")
+    case BridgeStateFile::UpdateDate:
         return formatDate(updateDate, "dd-mmm-yyyy");
-    if (name == "UpdateDateTime")
+    case BridgeStateFile::UpdateDateTime:
         return formatDateTime(updateDateTime, "dd-mmm-yyyy hh:nn:ss");
+    case BridgeStateFile::SettingCount:
+        break;
+    }
     return XString();
 }
 
@@ -50,12 +53,11 @@ bool HDEWriter::BridgeConfigurationChanged(const XSpec& folder) {
     bool same = true;
     for (int i = 0; i < schoolConfigEntries.count() && same; ++i) {
         const BridgeStateEntry* entry = schoolConfigEntries.at(i);
-        for (int k = 0; k < BridgeStateFile::elementCount; ++k) {
-            const BridgeStateFile::Element& known = BridgeStateFile::elements[k];
+        for (const BridgeStateFile::Element& known : BridgeStateFile::elements) {
             if (!known.changeMessage || entry->element.compareNoCase(known.element) != 0 ||
                 entry->attribute.compareNoCase(known.attribute) != 0)
                 continue;
-            const XString current = CurrentStateValue(known.element);
+            const XString current = CurrentStateValue(known.setting);
             if (entry->value.lower() != current.lower()) {
                 same = false;
                 Log(7, known.changeMessage + entry->value + " new=" + current);
@@ -152,13 +154,25 @@ void HDEWriter::DeleteCacheDatabase() {
         ReleaseCacheStatements();
         cache.Close();
     }
+    XSpec path(hdeFolder);
+    path.appendFolder("Attendance");
     try {
-        XSpec path(hdeFolder);
-        path.appendFolder("Attendance");
-        path.setName("Attendance.db");
-        path.remove();
-    } catch (const XException&) {
-        Log(8, "Attendance: Database could not be deleted");
+        // A journal left behind would be played back into the next cache
+        // made under the same name.
+        for (const char* name :
+             {"Attendance.db", "Attendance.db-journal", "Attendance.db-wal", "Attendance.db-shm"}) {
+            path.setName(name);
+            // A folder in the file's place that cannot be emptied is not
+            // raised by remove(), only left there.
+            if (!path.remove() && path.exists())
+                throw XException(XString::format("Could not delete spec: %s", path.text()));
+        }
+    } catch (const XException& e) {
+        Log(3, "Attendance: Database could not be deleted");
+        throw XException(XString("Attendance cache of the earlier configuration could not be "
+                                 "deleted: ") +
+                             e.what(),
+                         e.code());
     }
 }
 
@@ -187,27 +201,11 @@ void HDEWriter::SaveBridgeState() {
     if (updateDateTime.time == -1)
         updateDateTime.time = 0;
 
-    static const char* const saveOrder[] = {
-        "SIS",
-        "LastBridgeVersion",
-        "LastSchoolNumber",
-        "LastDistrict",
-        "LastSchoolYear",
-        "LastDSN",
-        "LastMasterFile",
-        "LastMasterFolder",
-        "LastSecurityFile",
-        "GlobalFolder",
-        "UpdateDate",
-        "UpdateDateTime",
-        "OverlapInDays",
-        "LastBridgeLogLevel",
-    };
-    for (const char* element : saveOrder) {
-        const BridgeStateFile::Element* known = BridgeStateFile::FindElement(element);
-        BridgeStateFile::SetEntry(schoolConfigEntries, known->element, known->attribute,
-                                  CurrentStateValue(element));
-    }
+    // Each setting replaces its entry; the entries keep the file's order
+    // whatever order they are set in.
+    for (const BridgeStateFile::Element& known : BridgeStateFile::elements)
+        BridgeStateFile::SetEntry(schoolConfigEntries, known.element, known.attribute,
+                                  CurrentStateValue(known.setting));
     BridgeStateFile::Save(hdeFolder, schoolConfigEntries);
     schoolConfigEntries.deleteAll();
 }

@@ -2,14 +2,15 @@
 //
 // One object of the most derived task class lives for the whole process. The
 // framework calls Execute for the run command; everything the task says
-// reaches the host and the log through the signals below, which the framework
-// connects to the message writer and the log manager. TaskBase holds what
+// reaches the host and the log through the signals of HostReporter, which
+// the framework connects to the message writer and the log manager. TaskBase holds what
 // every task needs: the run's parameters, the import folder, the progress
 // budget and the dates of the last update. The log manager is not referenced
 // here: the export library reaches the log only through writeLog.
 #pragma once
 
 #include "BridgeStateEntry.h"
+#include "HostReporter.h"
 #include "XDate.h"
 #include "XSpec.h"
 #include "XString.h"
@@ -21,7 +22,7 @@
 
 class XTextFile;
 
-class TaskBase : public QObject {
+class TaskBase : public HostReporter {
     Q_OBJECT
 
 public:
@@ -109,24 +110,4 @@ public:
     XString schoolNumber;
     XString district;
     XString schoolYear;
-
-signals:
-    void writeLog(int loglevel, QString message, QString method);
-    void writeVersion(QString alias, QString version, QString minversion, QString vname,
-                      QString guide);
-    void writeParams(QString paramkey, QString type, QString paramname, QString help);
-    void writeHiddenParam(QString paramkey, QString paramvalue);
-    void writeList(QString type, QString paramkey, QString displaykey, QString displayname);
-    void writeFile(QString paramkey, QString extension);
-    void writeDate(QString paramkey, QString startdate, QString enddate);
-    void writeTest(QString success, QString group, QString message);
-    void writeProgress(QString progress_type, int progress_total = -1);
-    void writeProgressIncrement(QString progress_message = QString());
-    void writeProgressWarning(QString progress_message = QString());
-    void writeSetting(QString setting_type, int setting_total = -1);
-    void writeSettingIncrement(QString setting_type, QString group, QString key, QString value);
-    void writeWarning(QString key, QString message);
-    void writeMissing(QString paramkey, QString message);
-    void writeError(QString key, QString message);
-    void clearMessages();
 };

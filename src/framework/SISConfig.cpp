@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "LogManager.h"
 #include "OptionParser.h"
@@ -32,9 +34,10 @@ QString documentsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-// Connects the reporting signals of the framework or of the task (both
-// declare the same list) to the message writer and the log manager.
-template <typename Sender> void connectReporting(Sender* sender) {
+// Connects the reporting signals of the framework or of the task to the
+// message writer and the log manager.
+void connectReporting(HostReporter* sender) {
+    using Sender = HostReporter;
     SISMessageWriter* writer = SISMessageWriter::instance();
     LogManager* log = LogManager::current();
     const auto direct = Qt::DirectConnection;
@@ -241,12 +244,32 @@ int SISConfig::processCommandLine(int argc, char** argv) {
 
     QString message;
     const int result = dispatch(command, flags, message);
+    if (path.isEmpty() || folderLock.IsLocked())
+        return finishCommand(result, path, message);
+
+    // Any other command given the folder of a running extraction answers on
+    // its output only: the status files there are the run's. The lock is
+    // held while the files are written, so a run cannot start in between.
+    if (folderLock.TryLock(QFile::encodeName(QDir(path).absolutePath()).toStdString()) ==
+        XFolderLock::Busy) {
+        emit writeLog(LogInformational, "Status files left to the extraction running in: " + path,
+                      method);
+        return result;
+    }
     return finishCommand(result, path, message);
 }
 
 bool SISConfig::lockImportFolder(const QString& path, XFolderLock& lock) {
     const QString folder = QDir(path).absolutePath();
-    switch (lock.TryLock(QFile::encodeName(folder).toStdString())) {
+    const std::string systemPath = QFile::encodeName(folder).toStdString();
+    XFolderLock::Result taken = lock.TryLock(systemPath);
+    // Another command holds the lock only while it writes its status files;
+    // a run holds it for good. A short wait tells the two apart.
+    for (int wait = 0; taken == XFolderLock::Busy && wait < statusWriteWaitSteps; ++wait) {
+        QThread::msleep(statusWriteWaitStepMs);
+        taken = lock.TryLock(systemPath);
+    }
+    switch (taken) {
     case XFolderLock::Locked:
         return true;
     case XFolderLock::Busy:
@@ -331,7 +354,11 @@ int SISConfig::dispatch(const QString& command, int flags, QString& message) {
         // passed explain nothing; left queued they would precede the run's
         // first warning or error.
         emit clearMessages();
-        prepareRun();
+        if (!prepareRun()) {
+            emit writeProgress("start_progress", 0);
+            emit writeProgress("end_progress", -1);
+            return 1;
+        }
         return validating ? validateExtract(n, flags) : runExtract(flags);
     }
     if (command == "version") {
@@ -352,7 +379,7 @@ int SISConfig::commandVersion() {
     return 0;
 }
 
-void SISConfig::prepareRun() {
+bool SISConfig::prepareRun() {
     const QString path = option("path");
     QString logFolder = option("logpath");
     if (logFolder.isEmpty())
@@ -365,9 +392,12 @@ void SISConfig::prepareRun() {
 
     // Before the log or any file of the task: from here on a run that dies
     // leaves "Extract Running" and no finished.tmp, never the last run's
-    // success.
-    removeFileInFolder(path, "finished.tmp");
-    writeTextFile(path, "BridgeStatus.tmp", nowText("yyyy/MM/dd hh:mm:ss") + "\tExtract Running");
+    // success. A run that cannot say so does not start: the host would take
+    // the last run's status for this one's.
+    if (!removeStatusFile(path, "finished.tmp") ||
+        !writeStatusFile(path, "BridgeStatus.tmp",
+                         nowText("yyyy/MM/dd hh:mm:ss") + "\tExtract Running"))
+        return false;
 
     LogManager* log = LogManager::current();
     log->setFolder(logFolder);
@@ -394,6 +424,7 @@ void SISConfig::prepareRun() {
     // The set-up above still reaches the console; the extraction does not.
     if (logStyle_ == "extract")
         log->setMask(LogManager::AllOutputs & ~LogManager::Console);
+    return true;
 }
 
 int SISConfig::runExtract(int flags) {
@@ -421,24 +452,56 @@ int SISConfig::runExtract(int flags) {
 int SISConfig::finishCommand(int result, const QString& folder, const QString& message) {
     if (folder.isEmpty())
         return result;
+    // A path that names a file (the defaults command's HLConfig.xml) has no
+    // folder for status files; the host does not look for them there.
+    const QFileInfo target(folder);
+    if (target.exists() && !target.isDir()) {
+        emit writeLog(LogDebug, "No status files: not a folder: " + folder,
+                      "SISConfig::finishCommand");
+        return result;
+    }
     const QString status = result != 0 ? "Failed" : "Succeeded";
     const QString text = result != 0 ? message : "Succeeded";
-    writeTextFile(folder, "BridgeStatus.tmp",
-                  nowText("yyyy/MM/dd hh:mm:ss") + "\t" + status + "\t" + text);
-    writeTextFile(folder, "finished.tmp", "finished");
-    return result;
+    // finished.tmp vouches for the status line: without the line it would
+    // present the status of an earlier command as this one's.
+    if (writeStatusFile(folder, "BridgeStatus.tmp",
+                        nowText("yyyy/MM/dd hh:mm:ss") + "\t" + status + "\t" + text)) {
+        if (writeStatusFile(folder, "finished.tmp", "finished"))
+            return result;
+    } else {
+        removeStatusFile(folder, "finished.tmp");
+    }
+    return result != 0 ? result : 1;
 }
 
-namespace {
+bool SISConfig::writeStatusFile(const QString& folder, const QString& fileName,
+                                const QString& text) {
+    if (writeTextFile(folder, fileName, text))
+        return true;
+    const QString path = QDir(statusFolderOf(folder)).filePath(fileName);
+    emit writeLog(LogError, "Could not write the status file: " + path,
+                  "SISConfig::writeStatusFile");
+    emit writeError("Bridge Problem", "Could not write the status file: " + path);
+    return false;
+}
 
-QString statusFolder(const QString& folder) {
+bool SISConfig::removeStatusFile(const QString& folder, const QString& fileName) {
+    const QString path = QDir(statusFolderOf(folder)).filePath(fileName);
+    const QFileInfo info(path);
+    if (removeFileInFolder(folder, fileName) || (!info.exists() && !info.isSymLink()))
+        return true;
+    emit writeLog(LogError, "Could not remove the status file: " + path,
+                  "SISConfig::removeStatusFile");
+    emit writeError("Bridge Problem", "Could not remove the status file: " + path);
+    return false;
+}
+
+QString SISConfig::statusFolderOf(const QString& folder) {
     return folder.isEmpty() ? documentsFolder() + "/Veltrana Software/Logs" : folder;
 }
 
-} // namespace
-
 bool SISConfig::writeTextFile(const QString& folder, const QString& fileName, const QString& text) {
-    const QDir dir(statusFolder(folder));
+    const QDir dir(statusFolderOf(folder));
     dir.mkpath(".");
     QFile file(dir.filePath(fileName));
     // Opening a FIFO for writing waits for a reader; a status file that is
@@ -448,12 +511,12 @@ bool SISConfig::writeTextFile(const QString& folder, const QString& fileName, co
         return false;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    file.write((text + "\r\n").toUtf8());
-    return true;
+    const QByteArray bytes = (text + "\r\n").toUtf8();
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 bool SISConfig::removeFileInFolder(const QString& folder, const QString& fileName) {
-    return QDir(statusFolder(folder)).remove(fileName);
+    return QDir(statusFolderOf(folder)).remove(fileName);
 }
 
 void SISConfig::setLogStyle(const QString& style) {

@@ -3,10 +3,11 @@
 // One object of a concrete subclass (BridgeBase) lives for the whole process.
 // processCommandLine parses the command and its options, checks the command's
 // required parameters and dispatches to the command handlers. Everything the
-// framework tells the host or the log goes out through the signals below,
-// which the constructor connects to the SISMessageWriter and LogManager
-// singletons. Handlers never throw: they return 0 for success or the failure
-// code that becomes the exit code, and leave a status text in `message`.
+// framework tells the host or the log goes out through the signals of
+// HostReporter, which the constructor connects to the SISMessageWriter and
+// LogManager singletons. Handlers never throw: they return 0 for success or
+// the failure code that becomes the exit code, and leave a status text in
+// `message`.
 //
 // The parameter registry (groups, requirement sets, the params and test
 // commands) lives in SISConfigParams.cpp, validation mode in
@@ -24,11 +25,12 @@
 #include <vector>
 
 #include "BridgeParam.h"
+#include "HostReporter.h"
 
 class TaskBase;
 class XFolderLock;
 
-class SISConfig : public QObject {
+class SISConfig : public HostReporter {
     Q_OBJECT
 
 public:
@@ -54,7 +56,9 @@ public:
     int processCommandLine(int argc, char** argv);
 
     //! Writes BridgeStatus.tmp and finished.tmp into `folder` (nothing when
-    //! `folder` is empty); returns `result` unchanged.
+    //! `folder` is empty or names a file); returns `result`. A status file
+    //! that cannot be written is reported (error line "Bridge Problem"),
+    //! finished.tmp is then not left behind, and a result of 0 becomes 1.
     int finishCommand(int result, const QString& folder, const QString& message);
 
     //! Sets the log manager's outputs: "off", "consoleoff", "fileoff",
@@ -64,7 +68,7 @@ public:
 
     //! Writes `text` plus CR LF as the whole content of folder/fileName,
     //! creating the folder first; an empty folder means the documents folder's
-    //! "Veltrana Software/Logs". Returns whether the file could be opened.
+    //! "Veltrana Software/Logs". Returns whether the whole text was written.
     bool writeTextFile(const QString& folder, const QString& fileName, const QString& text);
     //! Deletes folder/fileName (same folder rule); returns whether it succeeded.
     bool removeFileInFolder(const QString& folder, const QString& fileName);
@@ -156,26 +160,6 @@ public:
     //! The export task; null until the bridge attached one.
     TaskBase* task() const { return task_.get(); }
 
-signals:
-    void writeLog(int logLevel, QString message, QString method);
-    void writeVersion(QString alias, QString version, QString minversion, QString vname,
-                      QString guide);
-    void writeParams(QString paramkey, QString type, QString paramname, QString help);
-    void writeHiddenParam(QString paramkey, QString paramvalue);
-    void writeList(QString type, QString paramkey, QString displaykey, QString displayname);
-    void writeFile(QString paramkey, QString extension);
-    void writeDate(QString paramkey, QString startdate, QString enddate);
-    void writeTest(QString success, QString group, QString message);
-    void writeProgress(QString progress_type, int progress_total = -1);
-    void writeProgressIncrement(QString progress_message = QString());
-    void writeProgressWarning(QString progress_message = QString());
-    void writeSetting(QString setting_type, int setting_total = -1);
-    void writeSettingIncrement(QString setting_type, QString group, QString key, QString value);
-    void writeWarning(QString key, QString message);
-    void writeMissing(QString paramkey, QString message);
-    void writeError(QString key, QString message);
-    void clearMessages();
-
 protected:
     //! Registers the built-in parameters and requirements, copies the identity
     //! strings into the option values and sets the build date. The bridge calls
@@ -222,8 +206,21 @@ protected:
 private:
     //! Turns the parsed values into their final form: folder quotes, passwords.
     void cleanOptionValues();
-    //! Log folder, status file and header before an extraction.
-    void prepareRun();
+    //! Status files, log folder and header before an extraction. False,
+    //! after an error line, when the status files could not say that the
+    //! run works: the extraction must not start.
+    bool prepareRun();
+    //! writeTextFile, reporting a failure in the log and as an error line.
+    bool writeStatusFile(const QString& folder, const QString& fileName, const QString& text);
+    //! removeFileInFolder; a file that is not there counts as removed. A
+    //! failure is reported like writeStatusFile's.
+    bool removeStatusFile(const QString& folder, const QString& fileName);
+    //! The folder of the status files: folder, or the fallback when empty.
+    static QString statusFolderOf(const QString& folder);
+    //! How long a run waits for a lock that another command holds only while
+    //! it writes its status files: steps of statusWriteWaitStepMs.
+    static constexpr int statusWriteWaitSteps = 50;
+    static constexpr int statusWriteWaitStepMs = 20;
     //! Takes the import folder's lock for a run. False, after an error line
     //! (another extraction holds it, or it could not be taken), when the run
     //! must not touch the folder.

@@ -5,9 +5,9 @@
 // field (TAB, CR, LF and the like) are written as spaces (HostLine), so a
 // text from the command line or the database can never split a line or add
 // a field. The framework and the task
-// never write these lines themselves; they emit signals that end in the slots
-// below. "missing" lines are held back and written on standard error right
-// before the next warning or error, once per distinct line.
+// never write these lines themselves; they emit the signals of HostReporter,
+// each connected to the slot below that takes its arguments. "missing" lines are held back and
+// written on standard error right before the next warning or error, once per distinct line.
 #pragma once
 
 #include <QObject>

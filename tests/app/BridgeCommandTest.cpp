@@ -536,14 +536,48 @@ TEST_F(BridgeCommand, logFolderThatCannotBeWrittenFallsBackToDocuments) {
         QFile::remove(documents + "/" + log);
 }
 
-// A FIFO in place of BridgeStatus.tmp would block the status write forever;
-// it is left alone and the command still finishes.
-TEST_F(BridgeCommand, statusFileThatIsAFifoIsLeftAlone) {
-    ASSERT_TRUE(QDir().mkpath(path));
-    ASSERT_EQ(mkfifo(QFile::encodeName(path + "/BridgeStatus.tmp").constData(), 0600), 0);
-    const Result r = runBridge({"version", "--path=" + path});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(readFile(path + "/finished.tmp"), "finished\r\n");
+// A status file that cannot be written fails the command with an error line
+// and leaves no finished.tmp to vouch for a status line that is not there; a
+// run that cannot say it works does not start. A FIFO in place of
+// BridgeStatus.tmp (which would block the write forever) and a folder in
+// place of finished.tmp stand for any file that cannot be replaced.
+TEST_F(BridgeCommand, statusFilesThatCannotBeWrittenFailTheCommand) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* blocked;
+        QString error;
+    };
+    const QString cannotWrite = "error\tBridge Problem\tCould not write the status file: ";
+    const QString cannotRemove = "error\tBridge Problem\tCould not remove the status file: ";
+    const Case cases[] = {
+        {"version", {"version"}, "BridgeStatus.tmp", cannotWrite + "%1/BridgeStatus.tmp\n"},
+        {"run", QStringList{"run", "--validate=0"} << runOptions(), "BridgeStatus.tmp",
+         cannotWrite + "%1/BridgeStatus.tmp\n"},
+        {"run, finished.tmp stays", QStringList{"run", "--validate=0"} << runOptions(),
+         "finished.tmp", cannotRemove + "%1/finished.tmp\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(path));
+        // What an earlier command left.
+        QFile earlier(
+            path + (QString(c.blocked) == "finished.tmp" ? "/BridgeStatus.tmp" : "/finished.tmp"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("finished\r\n");
+        earlier.close();
+        if (QString(c.blocked) == "BridgeStatus.tmp")
+            ASSERT_EQ(mkfifo(QFile::encodeName(path + "/BridgeStatus.tmp").constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(path + "/finished.tmp/kept"));
+
+        const Result r = runBridge(QStringList(c.arguments) << "--path=" + path);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.error.arg(path))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo(path + "/finished.tmp").isFile());
+        EXPECT_FALSE(r.out.contains("Start Extraction")) << r.out.toStdString();
+    }
 }
 
 TEST_F(BridgeCommand, quotedFolderKeepsItsSeparator) {

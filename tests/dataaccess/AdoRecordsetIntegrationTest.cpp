@@ -458,7 +458,8 @@ public:
             throw std::runtime_error("mkdtemp failed");
         dir_ = folder;
         if (std::system((script_ + " start " + dir_ + " >/dev/null").c_str()) != 0) {
-            std::system((script_ + " stop " + dir_).c_str());
+            // Whatever the stop does, the start has failed.
+            [[maybe_unused]] const int stopped = std::system((script_ + " stop " + dir_).c_str());
             std::filesystem::remove_all(dir_);
             throw std::runtime_error("cannot start a second server in " + dir_);
         }
@@ -472,8 +473,10 @@ public:
         std::filesystem::remove_all(dir_);
     }
     void Stop() {
-        if (!stopped_)
-            std::system((script_ + " stop " + dir_).c_str());
+        // A server that does not stop cleanly is gone with its folder.
+        if (!stopped_) {
+            [[maybe_unused]] const int status = std::system((script_ + " stop " + dir_).c_str());
+        }
         stopped_ = true;
     }
     std::string ConnectionString() const {

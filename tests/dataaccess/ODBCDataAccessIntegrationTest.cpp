@@ -402,7 +402,8 @@ TEST(ODBCDataAccessLostConnectionIntegration, StoppedServerGivesAnExceptionNotAC
         std::string script;
         std::string dir;
         ~Cleanup() {
-            std::system((script + " stop " + dir).c_str());
+            // Stopped before, or never started: nothing to report here.
+            [[maybe_unused]] const int stopped = std::system((script + " stop " + dir).c_str());
             std::filesystem::remove_all(dir);
         }
     } cleanup{script, dir};
@@ -417,7 +418,7 @@ TEST(ODBCDataAccessLostConnectionIntegration, StoppedServerGivesAnExceptionNotAC
     access.databaseType = DBTypeMySQL;
     access.OpenConnection(access.BuildConnectionString(dsn.c_str(), "qvx_admin", "admin-Pw1"));
     EXPECT_EQ(access.RunQuery("SELECT 1 UNION SELECT 2"), 0);
-    std::system((script + " stop " + dir).c_str());
+    ASSERT_EQ(std::system((script + " stop " + dir).c_str()), 0);
 
     // The rows read before the stop are still there.
     EXPECT_EQ(access.GetRecordCount(), 2);

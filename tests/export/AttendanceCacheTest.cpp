@@ -488,12 +488,24 @@ TEST_F(AttendanceCache, CacheMaintenance) {
     EXPECT_EQ(CacheRows("DAILY_ATT")[0], "S1|2026-09-02|Day|AttTimeFrameRef||NULL|||");
 
     // Without UPDATECONFIG the table may be dropped; deleting the database
-    // closes it first.
+    // closes it first, and takes a journal left beside it along: played back
+    // into the next cache of that name, it would bring old rows back.
     writer.DropCacheTable("DAILY_ATT");
     EXPECT_FALSE(writer.CacheTableExists(writer.cache, "DAILY_ATT"));
+    const QString cacheFolder = temp.path() + "/import/Attendance";
+    QFile journal(cacheFolder + "/Attendance.db-journal");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
     writer.DeleteCacheDatabase();
     EXPECT_FALSE(writer.cache.IsOpen());
-    EXPECT_FALSE(QFile::exists(temp.path() + "/import/Attendance/Attendance.db"));
+    EXPECT_EQ(QDir(cacheFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    // A cache that stays fails the deletion: the old cache must not be used
+    // again. Here a folder in its place holds a path too long to be removed.
+    const QString name(200, 'x');
+    ASSERT_TRUE(QDir().mkpath(cacheFolder + "/Attendance.db/" + name + "/" + name));
+    EXPECT_THROW(writer.DeleteCacheDatabase(), XException);
 }
 
 // --- A damaged cache ----------------------------------------------------------------

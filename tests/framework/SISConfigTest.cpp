@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "HostOutput.h"
@@ -16,6 +18,7 @@
 #include "PasswordCodec.h"
 #include "SISMessageWriter.h"
 #include "TaskBase.h"
+#include "XFolderLock.h"
 
 namespace {
 
@@ -85,10 +88,12 @@ public:
         for (QByteArray& bytes : storage)
             argv.push_back(bytes.data());
         int result = -1;
-        capture([&] { result = processCommandLine(int(argv.size()), argv.data()); });
+        output = capture([&] { result = processCommandLine(int(argv.size()), argv.data()); });
         return result;
     }
     RecordingTask* recorder = nullptr;
+    //! What the last run wrote.
+    Output output;
 };
 
 TEST(SISConfig, passwordKeyWithoutEncodeIsWarnedAndNotDecoded) {
@@ -577,6 +582,95 @@ TEST(SISConfig, statusFilesEndInCrLf) {
 
     // Without a folder nothing is written and the result passes through.
     EXPECT_EQ(config.finishCommand(0, "", "x"), 0);
+}
+
+// The lock of an import folder belongs to a run for its whole length and
+// to any other command for the moment it writes its status files. A command
+// beside a run leaves the run's status files alone; a run that meets a
+// command's short hold waits for it, one that meets a run is refused.
+TEST(SISConfig, statusFilesOfAFolderWhoseLockAnotherHolds) {
+    struct Case {
+        const char* name;
+        QStringList command;
+        //! How long the other holder keeps the lock; -1: for the whole command.
+        int holdMs;
+        int result;
+        bool taskRuns;
+        //! The status line the folder is left with, "" when the earlier one stays.
+        const char* status;
+    };
+    const Case cases[] = {
+        {"test beside a run",
+         {"test", "--group=connection", "--dsn=d", "--user=u", "--pwd=p"},
+         -1,
+         0,
+         false,
+         ""},
+        {"test, folder free",
+         {"test", "--group=connection", "--dsn=d", "--user=u", "--pwd=p"},
+         0,
+         0,
+         false,
+         "\tSucceeded\tSucceeded"},
+        {"run beside a run",
+         {"run", "--masterfolder=/d", "--pwd=p", "--school=3"},
+         -1,
+         1,
+         false,
+         ""},
+        {"run beside a status write",
+         {"run", "--masterfolder=/d", "--pwd=p", "--school=3"},
+         300,
+         0,
+         true,
+         "\tSucceeded\tSucceeded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("import");
+        ASSERT_TRUE(QDir().mkpath(path));
+        const QByteArray earlier = "2020/01/01 00:00:00\tExtract Running\r\n";
+        QFile status(path + "/BridgeStatus.tmp");
+        ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+        status.write(earlier);
+        status.close();
+
+        XFolderLock other;
+        if (c.holdMs != 0) {
+            ASSERT_EQ(other.TryLock(QFile::encodeName(path).toStdString()), XFolderLock::Locked);
+        }
+        std::thread release;
+        if (c.holdMs > 0)
+            release = std::thread([&other, &c] {
+                QThread::msleep(c.holdMs);
+                other.Unlock();
+            });
+        RunConfig config;
+        const int result = config.run(
+            c.command + QStringList{"--path=" + path, "--logpath=" + dir.filePath("logs")});
+        if (release.joinable())
+            release.join();
+
+        EXPECT_EQ(result, c.result) << config.output.out << config.output.err;
+        EXPECT_EQ(config.recorder->receivedFlags != 0, c.taskRuns);
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        const QByteArray line = status.readAll();
+        status.close();
+        if (*c.status) {
+            EXPECT_TRUE(QString::fromUtf8(line).contains(QRegularExpression(c.status)))
+                << line.toStdString();
+            EXPECT_TRUE(QFile::exists(path + "/finished.tmp"));
+        } else {
+            EXPECT_EQ(line, earlier);
+            EXPECT_FALSE(QFile::exists(path + "/finished.tmp"));
+        }
+        // The command still answers the host.
+        if (c.command.first() == "test") {
+            EXPECT_NE(config.output.out.find("test\tconnection\tsuccess\tok\n"), std::string::npos)
+                << config.output.out;
+        }
+    }
 }
 
 } // namespace

@@ -151,11 +151,9 @@ TEST_F(AttendanceFault, AServerKilledAtTheStartOfAPhaseFailsTheRunAndEmptiesNoCo
     struct Phase {
         const char* name;
         const char* table;
-        //! Due daily rows in the cache after the failed run: the daily phase
-        //! that completed before the period phase keeps the changed code.
-        const char* dailyDue;
     };
-    const Phase phases[] = {{"daily", "DailyAtt", "0"}, {"period", "ClassAtt", "1"}};
+    // The daily table read before a failed period phase is rolled back too.
+    const Phase phases[] = {{"daily", "DailyAtt"}, {"period", "ClassAtt"}};
     for (const Phase& phase : phases) {
         SCOPED_TRACE(std::string("the ") + phase.name + " phase");
         QDir(ImportFolder()).removeRecursively();
@@ -219,7 +217,7 @@ TEST_F(AttendanceFault, AServerKilledAtTheStartOfAPhaseFailsTheRunAndEmptiesNoCo
         // Nothing was marked sent and no code was emptied.
         EXPECT_EQ(Emptied("DAILY_ATT"), "0");
         EXPECT_EQ(Emptied("PERIOD_ATT"), "0");
-        EXPECT_EQ(Due("DAILY_ATT"), phase.dailyDue);
+        EXPECT_EQ(Due("DAILY_ATT"), "0");
         EXPECT_EQ(Due("PERIOD_ATT"), "0");
     }
 }
@@ -309,35 +307,96 @@ TEST_F(AttendanceFault, ACacheThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(NewUpdateFile(seen).Count(Daily), 3);
 }
 
-TEST_F(AttendanceFault, AFailedCacheWriteRollsBackAndFailsTheRun) {
-    Load("qvx_att_refused", "QvxAttRefused");
-    QStringList seen;
+TEST_F(AttendanceFault, AnOldCacheThatCannotBeDeletedAfterAChangeFailsTheRun) {
+    // Root deletes where file modes forbid it: the run goes without that
+    // privilege, as an ordinary account would.
+    QStringList prefix;
+    if (::geteuid() == 0) {
+        prefix = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
+        if (QProcess::execute("setpriv", {"--bounding-set=-dac_override", "true"}) != 0)
+            GTEST_SKIP() << "cannot run without the privilege to override file modes";
+    }
+    Load("qvx_att_undeletable", "QvxAttUndeletable");
     BridgeResult result = RunAt("2027-01-05 10:00:00");
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
-    NewUpdateFile(seen);
 
-    // Two codes change; the cache refuses to store the second one.
-    QStringList rows;
-    ASSERT_NO_FATAL_FAILURE(ChangeDailyRows(2, rows));
-    const QString refused = rows[1].section('|', 0, 0);
-    Cache(QString("CREATE TRIGGER refuse BEFORE UPDATE ON DAILY_ATT WHEN NEW.stdkey = '%1' AND "
-                  "NEW.newcode <> '' AND NEW.newcode IS NOT OLD.oldcode BEGIN SELECT "
-                  "RAISE(ABORT, 'refused by the cache'); END")
-              .arg(refused));
-    const QStringList before = Cache("SELECT * FROM DAILY_ATT ORDER BY 1, 2");
+    // Another school year remembered: the cache belongs to another
+    // configuration, and its folder forbids deleting it.
+    const QString config = ImportFolder() + "/SchoolConfig.xml";
+    QString text = ReadFile(config);
+    const QRegularExpression remembered("LastSchoolYearValue=\"[^\"]*\"");
+    ASSERT_TRUE(text.contains(remembered)) << text.toStdString();
+    text.replace(remembered, "LastSchoolYearValue=\"1999\"");
+    QFile out(config);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text.toLatin1());
+    out.close();
+    const QStringList before = Cache("SELECT * FROM DAILY_ATT ORDER BY 1, 2, 3, 4");
+    const QByteArray folder = QFile::encodeName(ImportFolder() + "/Attendance");
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    result = RunAt("2027-01-06 10:00:00", prefix);
+    ::chmod(folder.constData(), 0755);
+    ExpectFailed(result, {"could not be deleted", "Attendance.db"});
+    EXPECT_TRUE(UpdateFileNames().isEmpty()) << UpdateFileNames().join(", ").toStdString();
+    EXPECT_TRUE(Cache("SELECT * FROM DAILY_ATT ORDER BY 1, 2, 3, 4") == before);
 
-    result = RunAt("2027-01-06 10:00:00");
-    ExpectFailed(result, {"refused by the cache"});
-    EXPECT_EQ(UpdateFileNames(), seen);
-    EXPECT_TRUE(Cache("SELECT * FROM DAILY_ATT ORDER BY 1, 2") == before)
-        << "the failed phase changed the cache";
-
-    Cache("DROP TRIGGER refuse");
+    // Deletable again: a new cache, and every row is sent.
     result = RunAt("2027-01-06 11:00:00");
     ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
-    const UpdateFile file = NewUpdateFile(seen);
-    EXPECT_EQ(file.Count(Daily), 2);
-    EXPECT_EQ(file.Count(Period), 0);
+    QStringList seen;
+    const UpdateFile update = NewUpdateFile(seen);
+    EXPECT_ROWS(update.Rows(Daily), ExpectedDaily("2027-01-06"));
+    EXPECT_ROWS(update.Rows(Period), ExpectedPeriod("2027-01-06"));
+}
+
+TEST_F(AttendanceFault, AFailedCacheWriteRollsBackAndFailsTheRun) {
+    // Two daily codes change. The cache refuses to store the second one, or,
+    // once the daily table is read, any period row: either way the run fails
+    // and neither table changes.
+    struct Refusal {
+        const char* name;
+        const char* trigger;
+    };
+    const Refusal refusals[] = {
+        {"a daily row",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON DAILY_ATT WHEN NEW.stdkey = '%1' AND NEW.newcode "
+         "<> '' AND NEW.newcode IS NOT OLD.oldcode BEGIN SELECT RAISE(ABORT, 'refused by the "
+         "cache'); END"},
+        {"the period table after the daily one",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON PERIOD_ATT WHEN NEW.newcode <> '' BEGIN SELECT "
+         "RAISE(ABORT, 'refused by the cache'); END"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        QDir(ImportFolder()).removeRecursively();
+        Load("qvx_att_refused", "QvxAttRefused");
+        QStringList seen;
+        BridgeResult result = RunAt("2027-01-05 10:00:00");
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        NewUpdateFile(seen);
+
+        QStringList rows;
+        ASSERT_NO_FATAL_FAILURE(ChangeDailyRows(2, rows));
+        QString trigger = refusal.trigger;
+        if (trigger.contains("%1"))
+            trigger = trigger.arg(rows[1].section('|', 0, 0));
+        Cache(trigger);
+        const QString everyRow = "SELECT 'daily', * FROM DAILY_ATT UNION ALL SELECT 'period', * "
+                                 "FROM PERIOD_ATT ORDER BY 1, 2, 3, 4, 5";
+        const QStringList before = Cache(everyRow);
+
+        result = RunAt("2027-01-06 10:00:00");
+        ExpectFailed(result, {"refused by the cache"});
+        EXPECT_EQ(UpdateFileNames(), seen);
+        EXPECT_TRUE(Cache(everyRow) == before) << "the failed run changed the cache";
+
+        Cache("DROP TRIGGER refuse");
+        result = RunAt("2027-01-06 11:00:00");
+        ASSERT_EQ(result.exitCode, 0) << result.out.toStdString();
+        const UpdateFile file = NewUpdateFile(seen);
+        EXPECT_EQ(file.Count(Daily), 2);
+        EXPECT_EQ(file.Count(Period), 0);
+    }
 }
 
 } // namespace

@@ -238,6 +238,29 @@ TEST_F(RunFault, OneRunPerImportFolder) {
     EXPECT_EQ(Differences(before, Snapshot(ImportFolder())), "")
         << "the refused run changed the folder";
 
+    // Other commands given the same folder answer the host as always and
+    // leave the run's status files alone.
+    const QStringList connection = {"--dsn=" + dsn, "--user=" + Env("QVX_DB_USER"),
+                                    "--pwd=" + Env("QVX_DB_PASSWORD")};
+    const struct {
+        QStringList args;
+        const char* answer;
+    } beside[] = {
+        {QStringList{"test", "--group=connection"} + connection, "test\tconnection\tsuccess\t"},
+        {QStringList{"params", "--paramkey=school"} + connection, "school_list\tschool\t12\t"},
+        {{"version"}, "version\t"},
+    };
+    for (const auto& command : beside) {
+        SCOPED_TRACE(command.args.first().toStdString());
+        auto process = Start(command.args + QStringList{"--path=" + ImportFolder()});
+        const BridgeResult answered = Finish(*process, 60000);
+        EXPECT_EQ(answered.exitCode, 0) << answered.err.toStdString();
+        EXPECT_TRUE(answered.out.contains(command.answer)) << answered.out.toStdString();
+        ExpectWellFormed(answered);
+        EXPECT_EQ(Differences(before, Snapshot(ImportFolder())), "")
+            << "a command beside the run changed the folder";
+    }
+
     ::kill(static_cast<pid_t>(bridge), SIGCONT);
     const BridgeResult finished = Finish(*first);
     EXPECT_EQ(finished.exitCode, 0) << finished.out.toStdString();

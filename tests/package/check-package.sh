@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks a built Debian package (argument: the .deb): its control fields, its
 # layout once unpacked into a throwaway root, that the unpacked program runs
-# through its /usr/bin link and names a guide that exists beside it, and that
-# lintian finds no error. Exits non-zero on the first failed check.
+# through its /usr/bin link and names a guide that exists beside it, that the
+# program is hardened, and that lintian finds no error. Exits non-zero on the
+# first failed check.
 set -euo pipefail
 deb=$(realpath "$1")
 failed() {
@@ -64,6 +65,26 @@ status=0
 [ $status -eq 1 ] || failed "help exited with $status, not 1"
 grep -q '^Usage: quorvex-bridge \[command\] .*\[--masterfolder=value\]' "$work/help.err" ||
   failed "help printed no usage: $(cat "$work/help.err")"
+
+echo "-- hardening"
+# What hardening-check (devscripts) looks at, read with readelf: a
+# position-independent executable, a read-only relocation table resolved at
+# start, the stack protector and fortified libc functions.
+# (Read whole first: grep -q would end the pipe early, and pipefail would
+# count readelf's broken pipe as a failure.)
+header=$(readelf -h "$program")
+dynamic=$(readelf -d "$program")
+segments=$(readelf -lW "$program")
+symbols=$(readelf --dyn-syms -W "$program")
+grep -q 'Type: *DYN' <<<"$header" || failed "the program is not position-independent"
+grep -q 'Flags:.*PIE' <<<"$dynamic" || failed "the program is not marked PIE"
+grep -q 'GNU_RELRO' <<<"$segments" || failed "the program has no RELRO segment"
+grep -Eq '\(BIND_NOW\)|Flags:.* NOW' <<<"$dynamic" || failed "the program is not bound at start"
+grep -q ' __stack_chk_fail@' <<<"$symbols" || failed "the program has no stack protector"
+grep -Eq ' __[a-z0-9_]+_chk@' <<<"$symbols" || failed "the program uses no fortified functions"
+hardening=$(lintian -I --tags hardening-no-relro,hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie "$deb") ||
+  failed "lintian failed on the hardening tags"
+[ -z "$hardening" ] || failed "lintian reports: $hardening"
 
 echo "-- lintian"
 lintian --fail-on error "$deb" || failed "lintian reports errors"
