@@ -159,13 +159,7 @@ int SISConfig::processCommandLine(int argc, char** argv) {
     const QString method = "SISConfig::processCommandLine";
     LogManager::instance(bridgeShortName_);
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        const QString argument = QString::fromUtf8(argv[i]);
-        emit writeLog(LogDebug, "Arguments: " + argument, method);
-        arguments << argument;
-    }
-    programPath_ = arguments.value(0);
+    programPath_ = argc > 0 ? QString::fromUtf8(argv[0]) : QString();
 
     // Every key gets its slot before any address is taken, so the parser's
     // targets stay valid while it writes them.
@@ -198,6 +192,14 @@ int SISConfig::processCommandLine(int argc, char** argv) {
         passwordOptions << name << plain;
     }
     parser.maskValues(passwordOptions);
+    // Read back only now, so neither the log nor the usage reply below ever
+    // holds a password.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString argument = QString::fromUtf8(argv[i]);
+        emit writeLog(LogDebug, "Arguments: " + argument, method);
+        arguments << argument;
+    }
     // Three colons: the host's log readers have always matched this line so.
     emit writeLog(LogDebug, QString("Parsing arguments ") + (parsed ? "succeeded." : "failed."),
                   "SISConfig:::processCommandLine");
