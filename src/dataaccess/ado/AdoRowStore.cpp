@@ -197,6 +197,21 @@ void DescribeFailed(const OdbcHandle& statement, std::vector<AdoError>& diagnost
     }
 }
 
+// The table that column of the result of statement reads, as the driver
+// knows it from the result's description (no call to the server); empty when
+// it does not tell.
+std::string BaseTable(const OdbcHandle& statement, SQLUSMALLINT column) {
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT bytes = 0;
+    if (!OdbcSucceeded(SQLColAttributeW(statement.Get(), column, SQL_DESC_BASE_TABLE_NAME, name,
+                                        sizeof name - sizeof *name, &bytes, nullptr)))
+        return std::string();
+    std::size_t count = 0;
+    while (count < sizeof name / sizeof *name - 1 && name[count])
+        ++count;
+    return OdbcUtf8(name, count);
+}
+
 } // namespace
 
 bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
@@ -236,6 +251,8 @@ bool AdoRowStore::Describe(const OdbcHandle& statement, std::vector<AdoError>& d
         column.vt = mapping.vt;
         column.attributes = mapping.attributes | (nullable == SQL_NO_NULLS ? 0 : adFldIsNullable);
         column.timeOfDay = mapping.timeOfDay;
+        if (column.vt == VT_DATE && !column.timeOfDay)
+            column.table = BaseTable(statement, static_cast<SQLUSMALLINT>(i));
         columns_.push_back(std::move(column));
         sizes.push_back(size);
     }
@@ -539,9 +556,7 @@ bool AdoRowStore::ReadBoundNumber(std::size_t column, Cell& cell) {
             (text[10] != ' ' || !ParseClock(text + 11, end, hour, minute, second, nanos)))
             return false;
         if (month == 0 || day == 0) {
-            // A "zero" date such as 0000-00-00 has no OLE date.
-            cell.vt = VT_EMPTY;
-            cell.status = adFieldDataOverflow;
+            MarkZeroDate(cell);
             return true;
         }
         cell.d = OleDate(static_cast<int>(year), month, day, hour, minute, second, nanos);
@@ -554,6 +569,14 @@ bool AdoRowStore::ReadBoundNumber(std::size_t column, Cell& cell) {
         return ec == std::errc() && at == end;
     }
     }
+}
+
+void AdoRowStore::MarkZeroDate(Cell& cell) {
+    // MySQL keeps "zero" dates (0000-00-00, 2009-00-00) that servers in strict
+    // mode no longer accept but still return. They have no OLE date and mean
+    // "no date", so they read as NULL; the status tells them from a NULL.
+    cell.vt = VT_NULL;
+    cell.status = adFieldIsNull;
 }
 
 void AdoRowStore::StoreUtf8(const std::uint8_t* utf8, std::size_t length, Cell& cell) {
@@ -621,9 +644,7 @@ bool AdoRowStore::ReadCell(const OdbcHandle& statement, std::size_t column, Cell
             SQL_TIMESTAMP_STRUCT t{};
             rc = SQLGetData(statement.Get(), number, SQL_C_TYPE_TIMESTAMP, &t, 0, &indicator);
             if (OdbcSucceeded(rc) && indicator != SQL_NULL_DATA && (t.month == 0 || t.day == 0)) {
-                // A "zero" date such as 0000-00-00 has no OLE date.
-                cell.vt = VT_EMPTY;
-                cell.status = adFieldDataOverflow;
+                MarkZeroDate(cell);
                 return true;
             }
             cell.d = OleDate(t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction);

@@ -26,7 +26,10 @@
 
 //! One column of a result as described by the driver.
 struct AdoColumn {
-    std::string name;            //!< UTF-8
+    std::string name; //!< UTF-8
+    //! The table a date column is read from (UTF-8), as the driver reports
+    //! it; empty for other columns and when the driver does not tell.
+    std::string table;
     SQLSMALLINT sqlType = 0;     //!< ODBC SQL type
     std::uint16_t vt = VT_EMPTY; //!< VARIANT type the values are given as
     int attributes = 0;          //!< adFldLong, adFldIsNullable
@@ -44,6 +47,7 @@ public:
     //! Reads the current row of statement (after a successful SQLFetch) and
     //! appends it. Conversion failures of one value give that cell a status
     //! (adFieldDataOverflow or adFieldCantConvertValue) instead of failing the row.
+    //! A "zero" date (a zero month or day) is a NULL cell of status adFieldIsNull.
     //! Returns false on any other driver failure, with its diagnostics.
     bool AppendRow(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
                    const std::string& secret);
@@ -138,6 +142,8 @@ private:
     // into cell. False when the text is not of the expected form (or did not
     // fit), so that the value is read with SQLGetData instead.
     bool ReadBoundNumber(std::size_t column, Cell& cell);
+    // Makes cell the NULL that a "zero" date reads as.
+    static void MarkZeroDate(Cell& cell);
     // Stores length bytes of UTF-8 text as the UTF-16 value of cell.
     void StoreUtf8(const std::uint8_t* utf8, std::size_t length, Cell& cell);
     // Binds the text columns of bounded size of statement (see SetTextReading).
