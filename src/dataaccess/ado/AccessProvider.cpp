@@ -6,6 +6,7 @@
 #include "AdoComError.h"
 #include "AdoConnectionString.h"
 #include "AdoRowStore.h"
+#include "AdoValueText.h"
 
 #include <sqlite3.h>
 
@@ -59,35 +60,6 @@ ColumnType TypeOf(const char* declared) {
     if (type == "JET_OLE_BLOB")
         return {VT_BYTE_ARRAY, adFldLong};
     return {VT_EMPTY, 0};
-}
-
-// A decimal number as text ("-12.3400") as an AdoDecimal; false when it does
-// not fit.
-bool ParseNumeric(const char* text, AdoDecimal& out) {
-    out = AdoDecimal{};
-    const char* p = text;
-    if (*p == '-') {
-        out.sign = ADO_DECIMAL_NEG;
-        ++p;
-    }
-    unsigned __int128 mantissa = 0;
-    bool point = false;
-    for (; *p; ++p) {
-        if (*p == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (*p < '0' || *p > '9' || mantissa > (static_cast<unsigned __int128>(1) << 92))
-            return false;
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        if (point)
-            ++out.scale;
-    }
-    out.lo64 = static_cast<std::uint64_t>(mantissa);
-    out.hi32 = static_cast<std::uint32_t>(mantissa >> 64);
-    if (mantissa == 0)
-        out.sign = 0;
-    return true;
 }
 
 // The rows of one statement on a file's SQLite copy.
@@ -144,8 +116,11 @@ private:
                 value.lo64 = money < 0 ? 0 - static_cast<std::uint64_t>(money)
                                        : static_cast<std::uint64_t>(money);
                 store.PutDecimal(c, value);
-            } else if (ParseNumeric(
-                           reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
+            } else if (AdoValueText::ParseDecimal(
+                           std::string_view(
+                               reinterpret_cast<const char*>(
+                                   sqlite3_column_text(statement_, column)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))),
                            value)) {
                 store.PutDecimal(c, value);
             }
