@@ -1,11 +1,13 @@
 // AccessProvider: opening .mdb files and running statements on their copies.
 #include "AccessProvider.h"
 
+#include "AccessColumnTypes.h"
 #include "AccessFile.h"
 #include "AccessSql.h"
 #include "AdoComError.h"
 #include "AdoConnectionString.h"
 #include "AdoRowStore.h"
+#include "AdoText.h"
 #include "AdoValueText.h"
 
 #include <sqlite3.h>
@@ -17,49 +19,16 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 struct ColumnType {
     std::uint16_t vt;
     int attributes;
 };
 
-// The VARIANT type of a column declared with one of the Jet types of
-// AccessTableCopy; VT_EMPTY for a computed column, whose values are typed one by
-// one.
+// The VARIANT type of a column declared with one of AccessColumnTypes;
+// VT_EMPTY for a computed column, whose values are typed one by one.
 ColumnType TypeOf(const char* declared) {
-    if (!declared)
-        return {VT_EMPTY, 0};
-    const std::string_view type(declared);
-    if (type == "JET_TEXT" || type == "JET_GUID_TEXT")
-        return {VT_BSTR, 0};
-    if (type == "JET_MEMO_TEXT")
-        return {VT_BSTR, adFldLong};
-    if (type == "JET_BYTE_INT")
-        return {VT_UI1, 0};
-    if (type == "JET_SHORT_INT")
-        return {VT_I2, 0};
-    if (type == "JET_LONG_INT")
-        return {VT_I4, 0};
-    if (type == "JET_CURRENCY_INT" || type == "JET_NUMERIC_TEXT")
-        return {VT_DECIMAL, 0};
-    if (type == "JET_BOOL_INT")
-        return {VT_BOOL, 0};
-    if (type == "JET_SINGLE_REAL")
-        return {VT_R4, 0};
-    if (type == "JET_DOUBLE_REAL")
-        return {VT_R8, 0};
-    if (type == "JET_DATE_REAL")
-        return {VT_DATE, 0};
-    if (type == "JET_BINARY_BLOB")
-        return {VT_BYTE_ARRAY, 0};
-    if (type == "JET_OLE_BLOB")
-        return {VT_BYTE_ARRAY, adFldLong};
-    return {VT_EMPTY, 0};
+    const AccessColumnTypes::Type* type = AccessColumnTypes::Find(declared);
+    return type ? ColumnType{type->vt, type->attributes} : ColumnType{VT_EMPTY, 0};
 }
 
 // The rows of one statement on a file's SQLite copy.
@@ -179,9 +148,9 @@ AccessProvider::~AccessProvider() = default;
 
 bool AccessProvider::Handles(std::string_view connectionString) {
     for (const auto& [key, value] : AdoConnectionString::Split(connectionString)) {
-        if (Lower(key) != "driver")
+        if (AdoText::Lower(key) != "driver")
             continue;
-        const std::string driver = Lower(value);
+        const std::string driver = AdoText::Lower(value);
         return driver.find("*.mdb") != std::string::npos ||
                driver.find("microsoft access driver") != std::string::npos;
     }
@@ -233,7 +202,7 @@ void AccessProvider::Open(const std::string& connectionString, const Options&) {
     std::string dbq;
     std::string password;
     for (const auto& [key, value] : AdoConnectionString::Split(connectionString)) {
-        const std::string k = Lower(key);
+        const std::string k = AdoText::Lower(key);
         if (k == "dbq" && dbq.empty())
             dbq = value;
         else if (k == "pwd" || k == "password")
