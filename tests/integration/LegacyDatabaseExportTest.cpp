@@ -4,13 +4,14 @@
 #include "SchoolExportRun.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 //! Every import file of the last export (the table files and the master),
-//! by name, as bytes; the master without the lines that give the time of
-//! the run.
+//! by name, as bytes; the master without the lines that give the time and
+//! the duration of the run.
 QMap<QString, QByteArray> ImportFiles(const SchoolExportRun& run) {
     QMap<QString, QByteArray> files;
     const QDir folder(QFileInfo(run.ImportFile("Quorvex.HDE")).path());
@@ -23,7 +24,7 @@ QMap<QString, QByteArray> ImportFiles(const SchoolExportRun& run) {
             QList<QByteArray> lines = bytes.split('\n');
             lines.removeIf([](const QByteArray& line) {
                 return line.startsWith("// Generated : ") || line.startsWith("//  Start: ") ||
-                       line.startsWith("//  End: ");
+                       line.startsWith("//  End: ") || line.startsWith("//  Difference: ");
             });
             bytes = lines.join('\n');
         }
@@ -37,8 +38,17 @@ void ExpectSameFiles(const SchoolExportRun& run, const QMap<QString, QByteArray>
     const QMap<QString, QByteArray> after = ImportFiles(run);
     ASSERT_GT(before.size(), 30);
     EXPECT_EQ(after.keys(), before.keys());
-    for (auto file = before.begin(); file != before.end(); ++file)
-        EXPECT_TRUE(after.value(file.key()) == file.value()) << file.key().toStdString();
+    for (auto file = before.begin(); file != before.end(); ++file) {
+        const QList<QByteArray> was = file.value().split('\n');
+        const QList<QByteArray> is = after.value(file.key()).split('\n');
+        for (qsizetype i = 0; i < std::max(was.size(), is.size()); ++i) {
+            if (was.value(i) == is.value(i))
+                continue;
+            ADD_FAILURE() << file.key().toStdString() << " line " << i + 1 << ": "
+                          << was.value(i).toStdString() << " became " << is.value(i).toStdString();
+            break;
+        }
+    }
 }
 
 //! The line of file whose first field is key; empty when there is none.
