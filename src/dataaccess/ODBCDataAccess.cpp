@@ -20,8 +20,9 @@ ODBCDataAccess::~ODBCDataAccess() {
 
 // --- Query model -----------------------------------------------------------------
 
-ODBCTable* ODBCDataAccess::AddTable(const XString& sqlName, const XString& name,
+ODBCTable* ODBCDataAccess::AddTable(const XString& sqlName, const XString& givenName,
                                     const XString& alias, bool required) {
+    const XString name = TableNameForModel(givenName);
     if ((options & CheckExistence) && !TableExists(name)) {
         const XString message = "Table does not exist : " + name;
         if (required)
@@ -29,7 +30,25 @@ ODBCTable* ODBCDataAccess::AddTable(const XString& sqlName, const XString& name,
         Log(8, message, "ODBCDataAccess::AddTable");
         return nullptr;
     }
-    return query_.AddTable(sqlName, name, alias);
+    return query_.AddTable(sqlName.isEmpty() ? sqlName : TableNameForModel(sqlName), name, alias);
+}
+
+XString ODBCDataAccess::TableNameForModel(const XString& name) {
+    if (options & CheckExistence)
+        return StoredTableName(name);
+    try {
+        return StoredTableName(name);
+    } catch (const XException& e) {
+        // Names that were read but do not tell the tables apart are always an
+        // error. Without the existence check a model is built without asking
+        // the database: a list that could not be read leaves the name as
+        // given, and the statement reports whatever keeps the database from
+        // answering.
+        if (tableNames_.IsRead())
+            throw;
+        Log(8, "Table " + name + " taken as given: " + e.what());
+        return name;
+    }
 }
 
 ODBCField* ODBCDataAccess::AddField(DataAccessTable* table, const XString& name, bool required) {
@@ -165,6 +184,8 @@ void ODBCDataAccess::OpenConnection(const XString& text) {
         return;
     }
     connectionString = text;
+    // Another connection may reach another database.
+    tableNames_.Clear();
     try {
         connection_->SetMode(AdoConnection::adModeRead);
         Log(8, "Open in Read Only Access Mode.");
@@ -186,6 +207,7 @@ void ODBCDataAccess::CloseConnection() {
         Log(7, "Disconnect: Xbase not defined!");
         return;
     }
+    tableNames_.Clear();
     try {
         if (connection_->State() == adStateOpen)
             connection_->Close();
@@ -223,6 +245,7 @@ int ODBCDataAccess::RunQuery(const XString& query) {
     Log(8, "Running Query", "ODBCDataAccess::RunQuery");
     if (databaseType == DBTypeDBaseXBase)
         return 0;
+    ReportZeroDates();
     recordset_.reset();
     recordset_ = std::make_unique<AdoRecordset>();
     Log(9, query);
@@ -251,6 +274,7 @@ int ODBCDataAccess::RunBuiltQueryResult() {
 }
 
 void ODBCDataAccess::CloseQuery() {
+    ReportZeroDates();
     ClearQuery();
     if (recordset_ && recordset_->State() == adStateOpen)
         recordset_->Close();
@@ -316,9 +340,34 @@ bool ODBCDataAccess::GetNextRecord() {
         if (recordset_->IsEOF())
             return false;
         recordset_->MoveNext();
-        return !recordset_->IsEOF();
+        if (!recordset_->IsEOF())
+            return true;
     } catch (const AdoComError& e) {
         ThrowReadError("GetNextRecord", e);
+    }
+    ReportZeroDates();
+    return false;
+}
+
+void ODBCDataAccess::ReportZeroDates() {
+    if (!recordset_ || recordset_->State() != adStateOpen)
+        return;
+    const long columns = recordset_->FieldCount();
+    for (long c = 0; c < columns; ++c) {
+        const long count = recordset_->ZeroDates(c);
+        if (count == 0)
+            continue;
+        const AdoField field = recordset_->Field(c);
+        const XString column = XString::fromUtf8(field.Name().c_str());
+        const XString table = XString::fromUtf8(field.TableName().c_str());
+        if (!zeroDateColumns_.insert((table.lower() + "." + column.lower()).c_str()).second)
+            continue;
+        Log(4,
+            XString::format("Column %s of table %s holds %ld zero date%s (0000-00-00, or a "
+                            "zero month or day), read as no date.",
+                            column.c_str(), table.isEmpty() ? "?" : table.c_str(), count,
+                            count == 1 ? "" : "s"),
+            "ODBCDataAccess::ReportZeroDates");
     }
 }
 
@@ -594,11 +643,54 @@ bool ODBCDataAccess::NamesMissingObject(const std::vector<AdoError>& errors) {
     return false;
 }
 
-bool ODBCDataAccess::TableExists(const XString& tableName) {
-    Log(9, "Table Exists query:" + tableName);
+XString ODBCDataAccess::StoredTableName(const XString& name) {
+    if (databaseType != DBTypeMySQL)
+        return name;
+    if (!tableNames_.IsRead())
+        ReadTableNames();
+    const XString stored = tableNames_.StoredName(name);
+    if (!stored.equals(name))
+        Log(8, "Table " + name + " is stored as " + stored);
+    return stored;
+}
+
+void ODBCDataAccess::ReadTableNames() {
+    const XString query = "SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                          "table_schema = DATABASE()";
+    Log(9, "Table names query:" + query);
+    tableNames_.Clear();
+    try {
+        AdoRecordset names;
+        names.Open(query.toUtf8(), *connection_, adOpenForwardOnly);
+        AdoVariant value;
+        if (names.State() == adStateOpen) {
+            for (; !names.IsEOF(); names.MoveNext()) {
+                names.Field(0).GetValue(value);
+                if (value.vt == VT_BSTR)
+                    tableNames_.Add(XString::fromWide(value.bstrVal));
+            }
+        }
+    } catch (const AdoComError& e) {
+        tableNames_.Clear();
+        throw XException(("Could not read the table names of the database: " +
+                          ComErrorText(connection_.get(), e))
+                             .c_str());
+    }
+    tableNames_.SetRead();
+    Log(8, "Read the names of " + XString(tableNames_.Count()) + " tables of the database.");
+}
+
+bool ODBCDataAccess::TableExists(const XString& givenName) {
+    Log(9, "Table Exists query:" + givenName);
     if (databaseType == DBTypeDBaseXBase) {
         Log(8, "Need to define USE_XBASE!!");
         return false;
+    }
+    XString tableName;
+    try {
+        tableName = StoredTableName(givenName);
+    } catch (const XException& e) {
+        throw XException(("The probe for table " + givenName + " failed: " + e.what()).c_str());
     }
     const ODBCProbe probe = ODBCProbe::ForTable(databaseType, tableName, quoteTableNames);
     if (!probe.defined)
@@ -606,7 +698,15 @@ bool ODBCDataAccess::TableExists(const XString& tableName) {
     return AnswerProbe(probe, "table " + tableName, false);
 }
 
-bool ODBCDataAccess::FieldExists(const XString& tableName, const XString& fieldName) {
+bool ODBCDataAccess::FieldExists(const XString& givenTable, const XString& fieldName) {
+    XString tableName;
+    try {
+        tableName = StoredTableName(givenTable);
+    } catch (const XException& e) {
+        throw XException(("The probe for field " + fieldName + " of table " + givenTable +
+                          " failed: " + e.what())
+                             .c_str());
+    }
     const ODBCProbe probe =
         ODBCProbe::ForField(databaseType, tableName, fieldName, quoteFieldNames, quoteTableNames);
     if (!probe.defined)

@@ -23,8 +23,11 @@
 #include "ODBCDatabaseType.h"
 #include "ODBCProbe.h"
 #include "ODBCQuery.h"
+#include "ODBCTableNames.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class ODBCDataAccess : public DataAccessBase {
@@ -43,9 +46,10 @@ public:
     // --- Query model ------------------------------------------------------------
 
     //! Adds a table written as sqlName (name when sqlName is empty), probed as
-    //! name, qualified by alias (the SQL name when alias is empty). With the
-    //! existence check a missing table gives null and a level-8 line, or, when
-    //! required, raises "Table does not exist : <name>".
+    //! name, qualified by alias (the SQL name when alias is empty). On MySQL
+    //! both names are replaced by the name the database stores (StoredTableName).
+    //! With the existence check a missing table gives null and a level-8 line,
+    //! or, when required, raises "Table does not exist : <name>".
     ODBCTable* AddTable(const XString& sqlName, const XString& name, const XString& alias,
                         bool required);
     //! Adds a selected field of table; its sequence is its select-list position.
@@ -117,7 +121,12 @@ public:
     void CloseQuery() override;
     int GetRecordCount() override;
     //! The first and next record: true when positioned on a record, false at
-    //! the end and without a current result. A record that cannot be read
+    //! the end and without a current result. A date column that held zero
+    //! dates (0000-00-00, or a zero month or day: they read as no date, like
+    //! NULL) gets one level-4 warning per run naming the table, the column
+    //! and the number of such values, when its result has been read to the
+    //! end, is closed or is replaced by the next query; the number is that
+    //! of the first result in which the column held any. A record that cannot be read
     //! (the connection lost while rows stream in, say) throws XException
     //! "While reading records: <ComErrorText>": a failed read never looks
     //! like the end of the records.
@@ -165,8 +174,18 @@ public:
     // table or view) or 42S22 (no such column): the COUNT probes of Access,
     // which fail to open on a missing column, rely on their provider saying so.
 
+    //! On MySQL: the name under which the connected database stores the table
+    //! name stands for, found without regard to letter case (a database moved
+    //! from a Windows server keeps the lower-case names that server gave its
+    //! tables). The names are read from information_schema once per
+    //! connection; a name the database does not list is returned unchanged, as
+    //! is every name on other database types. Throws XException when the
+    //! names cannot be read, or when several stored names differ only in case.
+    XString StoredTableName(const XString& name);
+
+    //! tableName is looked up with StoredTableName first.
     bool TableExists(const XString& tableName);
-    //! tableName is the table's lookup name.
+    //! tableName is the table's lookup name (looked up with StoredTableName).
     bool FieldExists(const XString& tableName, const XString& fieldName);
     //! True when query can be opened; false on any failure, which it does not log.
     bool TrialQuery(const XString& query);
@@ -207,8 +226,20 @@ private:
     // Logs and throws the XException of a failed move through the records.
     [[noreturn]] void ThrowReadError(const char* operation, const AdoComError& error);
 
+    // Logs a warning for each column in which the current result read zero
+    // dates, once per column and run.
+    void ReportZeroDates();
+    // StoredTableName for a table entering the model (see AddTable).
+    XString TableNameForModel(const XString& name);
+    // Reads the table names of the connected database into tableNames_.
+    void ReadTableNames();
+
     ODBCQuery query_;
+    // The table names of the current connection; read at the first lookup.
+    ODBCTableNames tableNames_;
     std::unique_ptr<AdoConnection> connection_;
     std::unique_ptr<AdoRecordset> recordset_;
+    // The columns (table.column, lower case) whose zero dates were reported.
+    std::set<std::string> zeroDateColumns_;
     AdoVariant value_;
 };

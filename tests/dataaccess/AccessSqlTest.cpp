@@ -1,4 +1,4 @@
-// Unit tests of the Access dialect translation, Access dates and Jet text order.
+// Unit tests of the Access dialect translation and Jet text order.
 #include "AccessSql.h"
 
 #include <gtest/gtest.h>
@@ -45,41 +45,6 @@ TEST(AccessSql, RefusesBrokenStatements) {
                             "SELECT #31-Feb-2026#", "SELECT #someday#"}) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(AccessSql::Translate(sql), std::invalid_argument);
-    }
-}
-
-TEST(AccessSql, ReadsDatesAsAccessDoes) {
-    struct Case {
-        const char* text;
-        bool ok;
-        double date;
-    };
-    const Case cases[] = {
-        {"30-Dec-1899", true, 0},
-        {"07-Sep-2026", true, 46272},
-        {"7-september-2026", true, 46272},
-        {"9/7/2026", true, 46272},
-        {"09/07/2026", true, 46272},
-        {"2026-09-07", true, 46272},
-        {"9/7/2026 18:00", true, 46272.75},
-        {"29-Dec-1899", true, -1},
-        {"29-Dec-1899 06:00", true, -1.25},
-        {"31-Dec-9999", true, 2958465},
-        {"29-Feb-2024", true, 45351},
-        {"29-Feb-2023", false, 0},
-        {"13/1/2026", false, 0},
-        {"9/7/26", false, 0},
-        {"", false, 0},
-        {"9/7/2026 25:00", false, 0},
-        {"9/7/2026x", false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        double date = -99;
-        ASSERT_EQ(AccessSql::TryParseDate(c.text, true, date), c.ok);
-        if (c.ok) {
-            EXPECT_DOUBLE_EQ(date, c.date);
-        }
     }
 }
 

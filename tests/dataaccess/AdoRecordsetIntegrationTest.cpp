@@ -210,22 +210,51 @@ TEST_F(AdoRecordsetIntegration, EveryColumnTypeArrivesAsTheMappedVariant) {
 }
 
 TEST_F(AdoRecordsetIntegration, UnreadableValuesCarryAFieldStatus) {
-    db->Execute("SET SESSION sql_mode='';\n"
-                "CREATE TABLE odd (d DATE, big DECIMAL(65,0), ok INT);\n"
-                "INSERT INTO odd VALUES ('2011-00-00', 1" +
+    db->Execute("CREATE TABLE odd (big DECIMAL(65,0), ok INT);\n"
+                "INSERT INTO odd VALUES (1" +
                 std::string(40, '0') + ", 7);\n");
     AdoConnection connection;
     Connect(connection);
     AdoRecordset records;
-    records.Open("SELECT d, big, ok FROM odd", connection, adOpenStatic);
+    records.Open("SELECT big, ok FROM odd", connection, adOpenStatic);
     ASSERT_FALSE(records.IsEOF());
-    for (long column : {0L, 1L}) {
-        SCOPED_TRACE(column);
-        EXPECT_EQ(records.Field(column).Status(), adFieldDataOverflow);
-        EXPECT_THROW(records.Field(column).Value(), AdoComError);
-    }
+    EXPECT_EQ(records.Field(0).Status(), adFieldDataOverflow);
+    EXPECT_THROW(records.Field(0).Value(), AdoComError);
     // The rest of the row is unharmed.
-    EXPECT_EQ(Render(records.Field(2).Value()), "I4:7");
+    EXPECT_EQ(Render(records.Field(1).Value()), "I4:7");
+}
+
+TEST_F(AdoRecordsetIntegration, ZeroDatesReadAsNullAndAreCountedOncePerRecord) {
+    // Strict servers refuse zero dates but return the ones stored before.
+    db->Execute("SET SESSION sql_mode='';\n"
+                "CREATE TABLE zeroes (n INT, d DATE, t DATETIME);\n"
+                "INSERT INTO zeroes VALUES (1, '0000-00-00', '2009-00-00 10:00:00'),"
+                " (2, '2009-05-00', NULL), (3, '2010-01-02', '0000-00-00 00:00:00'),"
+                " (4, NULL, '2010-00-07 00:00:00');\n");
+    AdoConnection connection;
+    Connect(connection);
+    for (AdoCursorType type : {adOpenStatic, adOpenForwardOnly}) {
+        SCOPED_TRACE(type);
+        AdoRecordset records;
+        records.Open("SELECT n, d, t FROM zeroes ORDER BY n", connection, type);
+        // Walked twice, as the reader does after counting: no record counts twice.
+        for (int pass = 0; pass < 2; ++pass) {
+            std::string seen;
+            for (; !records.IsEOF(); records.MoveNext())
+                for (long c : {1L, 2L})
+                    seen += Render(records.Field(c).Value()) + "/" +
+                            std::to_string(records.Field(c).Status()) + " ";
+            EXPECT_EQ(seen, "NULL/3 NULL/3 NULL/3 NULL/0 DATE:40180.000000/0 NULL/3 NULL/0 "
+                            "NULL/3 ");
+            EXPECT_EQ(records.ZeroDates(0), 0);
+            EXPECT_EQ(records.ZeroDates(1), 2);
+            EXPECT_EQ(records.ZeroDates(2), 3);
+            records.MoveFirst();
+        }
+        EXPECT_EQ(records.ZeroDates(3), 0);
+        EXPECT_EQ(records.Field(1).TableName(), "zeroes");
+        EXPECT_EQ(records.Field(0).TableName(), "");
+    }
 }
 
 TEST_F(AdoRecordsetIntegration, StaticAndForwardOnlyCursorsWalkTheSameRows) {

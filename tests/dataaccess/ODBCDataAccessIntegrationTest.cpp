@@ -346,20 +346,69 @@ TEST_F(ODBCDataAccessIntegration, EveryColumnTypeThroughTheReaders) {
     EXPECT_FALSE(access.GetNextRecord());
 }
 
-TEST_F(ODBCDataAccessIntegration, UnreadableDatesAreEmptyAndMissingFieldsRaise) {
-    db->Execute("SET SESSION sql_mode='';\nCREATE TABLE oddities (d DATE, n INT);\n"
-                "INSERT INTO oddities VALUES ('2011-00-00', 5);\n");
+TEST_F(ODBCDataAccessIntegration, ZeroDatesReadLikeNullWithOneWarningPerColumn) {
+    db->Execute("SET SESSION sql_mode='';\n"
+                "CREATE TABLE oddities (n INT, d DATE, t DATETIME, big DECIMAL(65,0));\n"
+                "INSERT INTO oddities VALUES (1, '0000-00-00', '0000-00-00 00:00:00', 1),"
+                " (2, '2011-00-00', '2009-04-00 08:30:00', 2), (3, NULL, NULL, 1" +
+                std::string(40, '0') + ");\n");
     RecordingAccess access(3);
     Connect(access);
-    ODBCTable* table = access.AddTable("", "oddities", "", true);
+    const auto zeroDateWarnings = [&] {
+        int count = 0;
+        for (const RecordingAccess::LogLine& line : access.logs)
+            count += line.level == 4 && line.message.find("zero date") != std::string::npos;
+        return count;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        access.ClearQuery();
+        ODBCTable* table = access.AddTable("", "oddities", "", true);
+        ODBCField* d = access.AddField(table, "d", true);
+        ODBCField* t = access.AddField(table, "t", true);
+        ODBCField* big = access.AddField(table, "big", true);
+        access.AddOrder(access.CreateField(table, "n"));
+        ASSERT_TRUE(access.RunBuiltQuery());
+        // What every reader gives for the NULLs of the last row.
+        std::vector<std::string> rows;
+        for (bool more = access.GetFirstRecord(); more; more = access.GetNextRecord()) {
+            std::string row;
+            for (ODBCField* field : {d, t})
+                row += Text(access.GetFieldText(field)) + "|" +
+                       std::to_string(access.GetFieldDate(field)) + "|" +
+                       std::to_string(access.GetFieldTime(field)) + "|" +
+                       std::to_string(access.GetFieldDateTime(field).isSet()) + "|" +
+                       std::to_string(access.IsFieldNull(field)) + "|" +
+                       std::to_string(access.GetFieldInt(field)) + " ";
+            rows.push_back(row);
+            if (rows.size() == 3) {
+                // Other values that do not convert still fail.
+                const std::string overflow = ExceptionText([&] { access.GetFieldText(big); });
+                EXPECT_NE(overflow.find(" Field Status: adFieldDataOverflow"), std::string::npos)
+                    << overflow;
+            }
+        }
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0], rows[2]);
+        EXPECT_EQ(rows[1], rows[2]);
+        EXPECT_EQ(rows[2], "|-1|-1|0|1|0 |-1|-1|0|1|0 ");
+        // One warning per column, however often the column is read.
+        EXPECT_TRUE(access.Logged(4, "Column d of table oddities holds 2 zero dates"));
+        EXPECT_TRUE(access.Logged(4, "Column t of table oddities holds 2 zero dates"));
+        EXPECT_EQ(zeroDateWarnings(), 2);
+    }
+    access.CloseQuery();
+    EXPECT_EQ(zeroDateWarnings(), 2);
+}
+
+TEST_F(ODBCDataAccessIntegration, MissingFieldsAndRecordsRaise) {
+    db->Execute("CREATE TABLE sparse (d DATE, n INT);\nINSERT INTO sparse VALUES (NULL, 5);\n");
+    RecordingAccess access(3);
+    Connect(access);
+    ODBCTable* table = access.AddTable("", "sparse", "", true);
     ODBCField* date = access.AddField(table, "d", true);
     ASSERT_TRUE(access.RunBuiltQuery());
     ASSERT_TRUE(access.GetFirstRecord());
-    EXPECT_EQ(access.GetFieldDate(date), -1);
-    EXPECT_EQ(access.GetFieldTime(date), -1);
-    EXPECT_FALSE(access.GetFieldDateTime(date).isSet());
-    const std::string overflow = ExceptionText([&] { access.GetFieldText(date); });
-    EXPECT_NE(overflow.find(" Field Status: adFieldDataOverflow"), std::string::npos) << overflow;
     // A field the result does not have (added after the query ran).
     ODBCField* late = access.AddField(table, "n", true);
     const std::string missing = ExceptionText([&] { access.GetFieldText(late); });
@@ -368,6 +417,53 @@ TEST_F(ODBCDataAccessIntegration, UnreadableDatesAreEmptyAndMissingFieldsRaise) 
     EXPECT_FALSE(access.GetNextRecord());
     EXPECT_NE(ExceptionText([&] { access.GetFieldText(date); }).find("Field Status:"),
               std::string::npos);
+}
+
+TEST_F(ODBCDataAccessIntegration, TablesAreFoundAsStoredWhateverTheirLetterCase) {
+    db->Execute("CREATE TABLE roster2027 (SystemID INT);\nINSERT INTO roster2027 VALUES (4);\n"
+                "CREATE TABLE Twin2027 (n INT);\nCREATE TABLE twin2027 (n INT);\n");
+    RecordingAccess access(3);
+    Connect(access);
+    ODBCTable* roster = access.AddTable("", "Roster2027", "R", true);
+    ASSERT_NE(roster, nullptr);
+    EXPECT_EQ(Text(roster->sqlName), "roster2027");
+    EXPECT_TRUE(access.Logged(8, "Table Roster2027 is stored as roster2027"));
+    ODBCField* id = access.AddField(roster, "systemid", true);
+    ASSERT_TRUE(access.RunBuiltQuery());
+    ASSERT_TRUE(access.GetFirstRecord());
+    EXPECT_EQ(access.GetFieldInt(id), 4);
+    EXPECT_TRUE(access.TableExists("ROSTER2027"));
+    EXPECT_TRUE(access.FieldExists("ROSTER2027", "SystemID"));
+    EXPECT_FALSE(access.TableExists("Roster2028"));
+
+    // Names that differ only in case: an error naming both, never a guess.
+    for (const char* name : {"Twin2027", "twin2027", "TWIN2027"}) {
+        SCOPED_TRACE(name);
+        for (const std::string& text :
+             {ExceptionText([&] { access.AddTable("", name, "T", false); }),
+              ExceptionText([&] { access.TableExists(name); })}) {
+            EXPECT_NE(text.find("Twin2027"), std::string::npos) << text;
+            EXPECT_NE(text.find("twin2027"), std::string::npos) << text;
+            EXPECT_NE(text.find("differ only in letter case"), std::string::npos) << text;
+        }
+    }
+
+    // The names were read once for the connection, and again after reconnecting.
+    const auto catalogueReads = [&] {
+        int count = 0;
+        for (const RecordingAccess::LogLine& line : access.logs)
+            count += line.message.find("Read the names of") != std::string::npos;
+        return count;
+    };
+    EXPECT_EQ(catalogueReads(), 1);
+    access.CloseQuery();
+    access.Reconnect();
+    EXPECT_TRUE(access.TableExists("Roster2027"));
+    EXPECT_EQ(catalogueReads(), 2);
+
+    // Other database types take names as they are given.
+    access.databaseType = DBTypeAccess;
+    EXPECT_EQ(Text(access.StoredTableName("Roster2027")), "Roster2027");
 }
 
 TEST_F(ODBCDataAccessIntegration, EmptyResultAndRejectedQuery) {

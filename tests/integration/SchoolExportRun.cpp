@@ -49,13 +49,17 @@ bool SchoolExportRun::Exec(const QString& statements) {
     return false;
 }
 
-bool SchoolExportRun::Export(const QStringList& extraArgs) {
+BridgeResult SchoolExportRun::TryExport(const QStringList& extraArgs) {
     importFolder = temp.path() + "/import" + QString::number(++runs);
     result = Run(QStringList{"run", "--demo", "--path=" + importFolder, "--dsn=" + dsn,
                              "--user=" + Env("QVX_DB_USER"), "--pwd=" + Env("QVX_DB_PASSWORD"),
                              "--school=12"} +
                  extraArgs);
-    if (result.exitCode == 0)
+    return result;
+}
+
+bool SchoolExportRun::Export(const QStringList& extraArgs) {
+    if (TryExport(extraArgs).exitCode == 0)
         return true;
     ADD_FAILURE() << "the export failed (" << result.exitCode << "): " << result.out.toStdString()
                   << result.err.toStdString();

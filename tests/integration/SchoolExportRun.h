@@ -30,6 +30,8 @@ public:
     //! The export of the copy into a fresh import folder; true when the run
     //! succeeded (a failure message otherwise).
     bool Export(const QStringList& extraArgs = {});
+    //! As Export, for a run that may fail: its result, also kept in result.
+    BridgeResult TryExport(const QStringList& extraArgs = {});
 
     QString ImportFile(const QString& name) const;
     //! The CR LF lines of a table file, each split at its TABs.

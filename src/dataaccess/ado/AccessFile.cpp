@@ -3,6 +3,7 @@
 
 #include "AccessSql.h"
 #include "AccessTableCopy.h"
+#include "AdoText.h"
 
 extern "C" {
 #include <mdbtools.h>
@@ -32,12 +33,6 @@ std::map<std::string, std::shared_ptr<AccessFile>>& Cache() {
     return cache;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The simple stream cipher the header page is obscured with.
 void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t length) {
     std::uint8_t state[256];
@@ -52,19 +47,6 @@ void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
         j = (j + state[i]) & 0xFF;
         std::swap(state[i], state[j]);
         data[n] ^= state[(state[i] + state[j]) & 0xFF];
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
@@ -183,7 +165,7 @@ void AccessFile::ReadHeader() {
     password_.clear();
     if (!jet4) {
         for (int i = 0; i < 20 && page[0x42 + i]; ++i)
-            AppendUtf8(password_, page[0x42 + i]);
+            AdoText::AppendUtf8(password_, page[0x42 + i]);
         return;
     }
     double created = 0;
@@ -198,7 +180,7 @@ void AccessFile::ReadHeader() {
         const char32_t unit = static_cast<char32_t>(lo | (hi << 8));
         if (unit == 0)
             break;
-        AppendUtf8(password_, unit);
+        AdoText::AppendUtf8(password_, unit);
     }
 }
 
@@ -224,7 +206,7 @@ void AccessFile::LoadCatalog() {
         // The catalogue's object type is the Type of the system table: 1 for
         // tables (system tables too, told apart by their Flags).
         if (entry->object_type == MDB_TABLE)
-            tables_[Lower(entry->object_name)] = {entry, false};
+            tables_[AdoText::Lower(entry->object_name)] = {entry, false};
         sqlite3_bind_int64(insert.stmt, 1, static_cast<sqlite3_int64>(entry->table_pg));
         sqlite3_bind_text(insert.stmt, 2, entry->object_name, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(insert.stmt, 3, entry->object_type);
@@ -254,7 +236,7 @@ void AccessFile::LoadCatalog() {
 void AccessFile::Load(const std::vector<std::string>& names) {
     QuietOutput quiet;
     for (const std::string& name : names) {
-        auto found = tables_.find(Lower(name));
+        auto found = tables_.find(AdoText::Lower(name));
         if (found == tables_.end() || found->second.second)
             continue;
         AccessTableCopy::Copy(found->second.first, name, db_, path_);

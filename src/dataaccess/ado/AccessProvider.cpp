@@ -1,11 +1,14 @@
 // AccessProvider: opening .mdb files and running statements on their copies.
 #include "AccessProvider.h"
 
+#include "AccessColumnTypes.h"
 #include "AccessFile.h"
 #include "AccessSql.h"
 #include "AdoComError.h"
 #include "AdoConnectionString.h"
 #include "AdoRowStore.h"
+#include "AdoText.h"
+#include "AdoValueText.h"
 
 #include <sqlite3.h>
 
@@ -16,78 +19,16 @@
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 struct ColumnType {
     std::uint16_t vt;
     int attributes;
 };
 
-// The VARIANT type of a column declared with one of the Jet types of
-// AccessTableCopy; VT_EMPTY for a computed column, whose values are typed one by
-// one.
+// The VARIANT type of a column declared with one of AccessColumnTypes;
+// VT_EMPTY for a computed column, whose values are typed one by one.
 ColumnType TypeOf(const char* declared) {
-    if (!declared)
-        return {VT_EMPTY, 0};
-    const std::string_view type(declared);
-    if (type == "JET_TEXT" || type == "JET_GUID_TEXT")
-        return {VT_BSTR, 0};
-    if (type == "JET_MEMO_TEXT")
-        return {VT_BSTR, adFldLong};
-    if (type == "JET_BYTE_INT")
-        return {VT_UI1, 0};
-    if (type == "JET_SHORT_INT")
-        return {VT_I2, 0};
-    if (type == "JET_LONG_INT")
-        return {VT_I4, 0};
-    if (type == "JET_CURRENCY_INT" || type == "JET_NUMERIC_TEXT")
-        return {VT_DECIMAL, 0};
-    if (type == "JET_BOOL_INT")
-        return {VT_BOOL, 0};
-    if (type == "JET_SINGLE_REAL")
-        return {VT_R4, 0};
-    if (type == "JET_DOUBLE_REAL")
-        return {VT_R8, 0};
-    if (type == "JET_DATE_REAL")
-        return {VT_DATE, 0};
-    if (type == "JET_BINARY_BLOB")
-        return {VT_BYTE_ARRAY, 0};
-    if (type == "JET_OLE_BLOB")
-        return {VT_BYTE_ARRAY, adFldLong};
-    return {VT_EMPTY, 0};
-}
-
-// A decimal number as text ("-12.3400") as an AdoDecimal; false when it does
-// not fit.
-bool ParseNumeric(const char* text, AdoDecimal& out) {
-    out = AdoDecimal{};
-    const char* p = text;
-    if (*p == '-') {
-        out.sign = ADO_DECIMAL_NEG;
-        ++p;
-    }
-    unsigned __int128 mantissa = 0;
-    bool point = false;
-    for (; *p; ++p) {
-        if (*p == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (*p < '0' || *p > '9' || mantissa > (static_cast<unsigned __int128>(1) << 92))
-            return false;
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        if (point)
-            ++out.scale;
-    }
-    out.lo64 = static_cast<std::uint64_t>(mantissa);
-    out.hi32 = static_cast<std::uint32_t>(mantissa >> 64);
-    if (mantissa == 0)
-        out.sign = 0;
-    return true;
+    const AccessColumnTypes::Type* type = AccessColumnTypes::Find(declared);
+    return type ? ColumnType{type->vt, type->attributes} : ColumnType{VT_EMPTY, 0};
 }
 
 // The rows of one statement on a file's SQLite copy.
@@ -144,8 +85,11 @@ private:
                 value.lo64 = money < 0 ? 0 - static_cast<std::uint64_t>(money)
                                        : static_cast<std::uint64_t>(money);
                 store.PutDecimal(c, value);
-            } else if (ParseNumeric(
-                           reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
+            } else if (AdoValueText::ParseDecimal(
+                           std::string_view(
+                               reinterpret_cast<const char*>(
+                                   sqlite3_column_text(statement_, column)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))),
                            value)) {
                 store.PutDecimal(c, value);
             }
@@ -204,9 +148,9 @@ AccessProvider::~AccessProvider() = default;
 
 bool AccessProvider::Handles(std::string_view connectionString) {
     for (const auto& [key, value] : AdoConnectionString::Split(connectionString)) {
-        if (Lower(key) != "driver")
+        if (AdoText::Lower(key) != "driver")
             continue;
-        const std::string driver = Lower(value);
+        const std::string driver = AdoText::Lower(value);
         return driver.find("*.mdb") != std::string::npos ||
                driver.find("microsoft access driver") != std::string::npos;
     }
@@ -262,7 +206,7 @@ void AccessProvider::Open(const std::string& connectionString, const Options&) {
     std::string password;
     bool havePassword = false;
     for (const auto& [key, value] : AdoConnectionString::Split(connectionString)) {
-        const std::string k = Lower(key);
+        const std::string k = AdoText::Lower(key);
         if (k == "dbq" && dbq.empty()) {
             dbq = value;
         } else if ((k == "pwd" || k == "password") && !havePassword) {

@@ -1,6 +1,7 @@
 // AccessSql: translating statements, Jet text comparison and DateValue.
 #include "AccessSql.h"
 
+#include "AdoValueText.h"
 #include "AdoVariant.h"
 
 #include <QChar>
@@ -17,44 +18,6 @@ namespace {
 
 bool IsNameChar(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
-}
-
-bool IsLeap(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeap(year) ? 29 : days[month - 1];
-}
-
-// Reads an unsigned number of 1 to maxDigits digits at text[at].
-bool ReadNumber(std::string_view text, std::size_t& at, std::size_t maxDigits, int& value) {
-    const std::size_t start = at;
-    value = 0;
-    while (at < text.size() && at - start < maxDigits &&
-           std::isdigit(static_cast<unsigned char>(text[at])))
-        value = value * 10 + (text[at++] - '0');
-    return at > start;
-}
-
-int MonthByName(std::string_view name) {
-    static const char* const names[] = {"january",   "february", "march",    "april",
-                                        "may",       "june",     "july",     "august",
-                                        "september", "october",  "november", "december"};
-    if (name.size() < 3)
-        return 0;
-    for (int m = 0; m < 12; ++m) {
-        const std::string_view full = names[m];
-        if (name.size() > full.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(name[i])) == full[i];
-        if (same && (name.size() == 3 || name.size() == full.size()))
-            return m + 1;
-    }
-    return 0;
 }
 
 // The next code point of UTF-8 text at i; a byte that starts no valid
@@ -119,7 +82,7 @@ void DateValue(sqlite3_context* context, int, sqlite3_value** values) {
         while (!view.empty() && view.front() == ' ')
             view.remove_prefix(1);
         view = TrimTrailingBlanks(view);
-        if (AccessSql::TryParseDate(view, true, date)) {
+        if (AdoValueText::TryParseDate(view, true, date)) {
             sqlite3_result_double(context, std::trunc(date));
             return;
         }
@@ -134,66 +97,6 @@ void DateValue(sqlite3_context* context, int, sqlite3_value** values) {
 } // namespace
 
 namespace AccessSql {
-
-bool TryParseDate(std::string_view text, bool withTime, double& oleDate) {
-    std::size_t at = 0;
-    int year = 0, month = 0, day = 0;
-    int first = 0;
-    if (!ReadNumber(text, at, 4, first) || at >= text.size())
-        return false;
-    const char separator = text[at];
-    if (separator == '-' && at == 4) {
-        // YYYY-MM-DD
-        year = first;
-        ++at;
-        if (!ReadNumber(text, at, 2, month) || at >= text.size() || text[at++] != '-' ||
-            !ReadNumber(text, at, 2, day))
-            return false;
-    } else if (separator == '-') {
-        // DD-MMM-YYYY
-        day = first;
-        const std::size_t nameStart = ++at;
-        while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])))
-            ++at;
-        month = MonthByName(text.substr(nameStart, at - nameStart));
-        if (month == 0 || at >= text.size() || text[at++] != '-' || !ReadNumber(text, at, 4, year))
-            return false;
-    } else if (separator == '/') {
-        // M/D/YYYY
-        month = first;
-        ++at;
-        if (!ReadNumber(text, at, 2, day) || at >= text.size() || text[at++] != '/' ||
-            !ReadNumber(text, at, 4, year))
-            return false;
-    } else {
-        return false;
-    }
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month))
-        return false;
-    double fraction = 0;
-    if (at < text.size()) {
-        if (!withTime || text[at] != ' ')
-            return false;
-        while (at < text.size() && text[at] == ' ')
-            ++at;
-        int hour = 0, minute = 0, second = 0;
-        if (!ReadNumber(text, at, 2, hour) || at >= text.size() || text[at++] != ':' ||
-            !ReadNumber(text, at, 2, minute))
-            return false;
-        if (at < text.size() && text[at] == ':') {
-            ++at;
-            if (!ReadNumber(text, at, 2, second))
-                return false;
-        }
-        if (at != text.size() || hour > 23 || minute > 59 || second > 59)
-            return false;
-        fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-    }
-    oleDate = AdoVariant::OleDate(year, static_cast<unsigned>(month), static_cast<unsigned>(day),
-                                  fraction);
-    return true;
-}
 
 Translation Translate(std::string_view text) {
     Translation out;
@@ -245,7 +148,7 @@ Translation Translate(std::string_view text) {
             const std::size_t end = closing('#', "date literal");
             const std::string_view literal = text.substr(i + 1, end - i - 1);
             double date = 0;
-            if (!TryParseDate(literal, true, date))
+            if (!AdoValueText::TryParseDate(literal, true, date))
                 throw std::invalid_argument("Not a date: #" + std::string(literal) + "#");
             char number[64];
             std::snprintf(number, sizeof number, "%.17g", date);

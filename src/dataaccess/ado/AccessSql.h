@@ -30,12 +30,6 @@ struct Translation {
 //! quote, bracket or date literal, or a date literal that is not a date.
 Translation Translate(std::string_view accessSql);
 
-//! The OLE date of a date written as Access reads it in a literal or in
-//! DateValue: "DD-MMM-YYYY" (month by English name or abbreviation),
-//! "M/D/YYYY" or "YYYY-MM-DD", an optional time "H:MM[:SS]" after a blank.
-//! Returns false when text is none of these or not a calendar date.
-bool TryParseDate(std::string_view text, bool withTime, double& oleDate);
-
 //! Orders two UTF-8 texts as the JET collation does: negative, 0, positive.
 int Compare(std::string_view a, std::string_view b);
 

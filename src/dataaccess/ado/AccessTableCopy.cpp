@@ -1,6 +1,7 @@
 // AccessTableCopy: one Jet table, row by row, into a table of the SQLite copy.
 #include "AccessTableCopy.h"
 
+#include "AccessColumnTypes.h"
 #include "AccessFile.h"
 
 extern "C" {
@@ -14,51 +15,39 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-// Columns are declared with these types in the SQLite copy. Each name gives
-// SQLite the storage class the values need (a name holding INT stores
-// integers, REAL doubles, TEXT text, BLOB bytes) and tells AccessProvider
-// which Jet type a result column has:
-//   JET_TEXT, JET_MEMO_TEXT, JET_GUID_TEXT  text (UTF-8)
-//   JET_NUMERIC_TEXT                        decimal number as text
-//   JET_BYTE_INT, JET_SHORT_INT, JET_LONG_INT
-//   JET_CURRENCY_INT                        currency in ten-thousandths
-//   JET_BOOL_INT                            0 or 1
-//   JET_SINGLE_REAL, JET_DOUBLE_REAL
-//   JET_DATE_REAL                           OLE date
-//   JET_OLE_BLOB, JET_BINARY_BLOB
-
 namespace {
 
+// The declared type of the copy of a column of libmdb type mdbType.
 const char* DeclaredType(int mdbType) {
     switch (mdbType) {
     case MDB_BOOL:
-        return "JET_BOOL_INT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Bool);
     case MDB_BYTE:
-        return "JET_BYTE_INT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Byte);
     case MDB_INT:
-        return "JET_SHORT_INT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Short);
     case MDB_LONGINT:
-        return "JET_LONG_INT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Long);
     case MDB_MONEY:
-        return "JET_CURRENCY_INT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Currency);
     case MDB_FLOAT:
-        return "JET_SINGLE_REAL";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Single);
     case MDB_DOUBLE:
-        return "JET_DOUBLE_REAL";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Double);
     case MDB_DATETIME:
-        return "JET_DATE_REAL";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Date);
     case MDB_BINARY:
-        return "JET_BINARY_BLOB";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Binary);
     case MDB_TEXT:
-        return "JET_TEXT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Text);
     case MDB_MEMO:
-        return "JET_MEMO_TEXT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Memo);
     case MDB_REPID:
-        return "JET_GUID_TEXT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Guid);
     case MDB_NUMERIC:
-        return "JET_NUMERIC_TEXT";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Numeric);
     default:
-        return "JET_OLE_BLOB";
+        return AccessColumnTypes::Declared(AccessColumnTypes::Ole);
     }
 }
 std::string Quoted(const std::string& name) {

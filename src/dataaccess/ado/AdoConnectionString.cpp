@@ -2,6 +2,7 @@
 #include "AdoConnectionString.h"
 
 #include "AdoComError.h"
+#include "AdoText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,10 +19,6 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // Strips the braces a driver name is usually written with.
@@ -126,9 +123,9 @@ AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
     bool havePassword = false;
     std::vector<std::pair<std::string, std::string>> rest;
     for (auto& [key, value] : Split(text)) {
-        const std::string k = Lower(key);
+        const std::string k = AdoText::Lower(key);
         if (k == "provider") {
-            const std::string provider = Lower(Trim(value));
+            const std::string provider = AdoText::Lower(Trim(value));
             // MSDASQL is the OLE DB bridge to ODBC: its data source is an ODBC one.
             if (provider != "msdasql" && provider.rfind("msdasql.", 0) != 0)
                 NotAvailable("provider", Trim(value));
@@ -150,7 +147,7 @@ AdoConnectionString AdoConnectionString::Parse(std::string_view text) {
             rest.emplace_back(key, value);
         }
     }
-    const std::string driverKey = Lower(driver);
+    const std::string driverKey = AdoText::Lower(driver);
     if (driverKey.find("microsoft") != std::string::npos ||
         driverKey.find("*.mdb") != std::string::npos)
         NotAvailable("driver", driver);
@@ -189,7 +186,7 @@ std::string AdoConnectionString::MaskSecret(std::string text, const std::string&
     // and with blanks around "=". A value in quotes or braces may hold ";",
     // so it is masked up to its closing quote or brace (a doubled one stands
     // for itself); an unterminated one up to the end of the text.
-    const std::string lower = Lower(text);
+    const std::string lower = AdoText::Lower(text);
     const std::size_t n = text.size();
     std::string masked;
     std::size_t copied = 0;

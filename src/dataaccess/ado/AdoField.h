@@ -19,12 +19,16 @@ public:
 
     //! The column name (UTF-8) as the driver reports it.
     const std::string& Name() const;
+    //! The table a date column reads (UTF-8) as the driver reports it; empty
+    //! for other columns or when the driver does not tell.
+    const std::string& TableName() const;
     //! adFldLong for long text and binary columns, adFldIsNullable.
     int Attributes() const;
 
-    //! The value of the current record. Throws AdoComError: ADO_E_NO_CURRENT_RECORD
-    //! at BOF or EOF, ADO_E_FAIL when the value could not be read (Status() tells
-    //! why, such as adFieldDataOverflow).
+    //! The value of the current record (VT_NULL for a zero date, whose status
+    //! is adFieldIsNull). Throws AdoComError: ADO_E_NO_CURRENT_RECORD at BOF or
+    //! EOF, ADO_E_FAIL when the value could not be read (Status() tells why,
+    //! such as adFieldDataOverflow).
     AdoVariant Value() const;
     //! As Value, into a variant whose buffers are reused.
     void GetValue(AdoVariant& into) const;

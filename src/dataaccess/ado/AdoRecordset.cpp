@@ -23,6 +23,11 @@ struct AdoRecordset::Impl {
     bool lazy = false;
     long count = 0;
     std::vector<std::size_t> chunkOffsets;
+    // Zero dates per column among the records read so far, and how many
+    // records (from the first) have been counted: a walk that runs the
+    // statement again does not count its records twice.
+    std::vector<long> zeroDates;
+    std::size_t rowsCounted = 0;
 
     // Only the current row is in the store.
     bool Streams() const { return type != adOpenStatic || lazy; }
@@ -51,6 +56,21 @@ struct AdoRecordset::Impl {
     }
 
     void ResetChunks() { std::fill(chunkOffsets.begin(), chunkOffsets.end(), 0); }
+
+    // Counts the zero dates of one row of the store.
+    void CountZeroDates(std::size_t row) {
+        for (std::size_t c = 0; c < zeroDates.size(); ++c)
+            if (store.Status(row, c) == adFieldIsNull)
+                ++zeroDates[c];
+    }
+
+    // Streamed: counts the row just fetched unless it was counted before.
+    void CountStreamedRow() {
+        if (eof || streamIndex < rowsCounted)
+            return;
+        CountZeroDates(0);
+        rowsCounted = streamIndex + 1;
+    }
 };
 
 AdoRecordset::AdoRecordset() = default;
@@ -71,6 +91,7 @@ void AdoRecordset::Open(const std::string& sql, AdoConnection& connection, AdoCu
     impl->sql = sql;
     if (!impl->Execute())
         return;
+    impl->zeroDates.assign(impl->store.Columns().size(), 0);
     if (type == adOpenStatic) {
         // Where the source already holds the result and knows its size, the
         // rows are not copied: the store keeps the current one, and a move
@@ -83,16 +104,20 @@ void AdoRecordset::Open(const std::string& sql, AdoConnection& connection, AdoCu
             impl->count = known;
             impl->streamIndex = 0;
             impl->eof = impl->bof = !any;
+            impl->CountStreamedRow();
         } else {
             while (any && impl->Fetch()) {
             }
             impl->cursor.reset();
             impl->position = 0;
             impl->eof = impl->bof = impl->store.RowCount() == 0;
+            for (std::size_t row = 0; row < impl->store.RowCount(); ++row)
+                impl->CountZeroDates(row);
         }
     } else {
         impl->streamIndex = 0;
         impl->eof = impl->bof = !impl->FetchStreamed();
+        impl->CountStreamedRow();
     }
     cursorType_ = type;
     impl_ = std::move(impl);
@@ -134,6 +159,7 @@ void AdoRecordset::MoveFirst() {
         impl.count = impl.cursor->RowCount();
     impl.streamIndex = 0;
     impl.eof = impl.bof = !impl.FetchStreamed();
+    impl.CountStreamedRow();
 }
 
 void AdoRecordset::MoveNext() {
@@ -150,6 +176,7 @@ void AdoRecordset::MoveNext() {
     }
     ++impl.streamIndex;
     impl.eof = !impl.FetchStreamed();
+    impl.CountStreamedRow();
     if (impl.eof && impl.lazy)
         // Nothing more to read: the statement and the driver's copy of the
         // result go, as they do once a static cursor has read every row.
@@ -184,6 +211,13 @@ AdoField AdoRecordset::Field(long index) const {
     return AdoField(*this, index);
 }
 
+long AdoRecordset::ZeroDates(long column) const {
+    CheckOpen();
+    if (column < 0 || column >= static_cast<long>(impl_->zeroDates.size()))
+        return 0;
+    return impl_->zeroDates[static_cast<std::size_t>(column)];
+}
+
 std::size_t AdoRecordset::CurrentRow() const {
     CheckOpen();
     if (impl_->eof || impl_->bof)
@@ -198,6 +232,10 @@ const std::string& AdoField::Name() const {
     return recordset_->impl_->store.Columns()[static_cast<std::size_t>(index_)].name;
 }
 
+const std::string& AdoField::TableName() const {
+    return recordset_->impl_->store.Columns()[static_cast<std::size_t>(index_)].table;
+}
+
 int AdoField::Attributes() const {
     return recordset_->impl_->store.Columns()[static_cast<std::size_t>(index_)].attributes;
 }
@@ -207,7 +245,7 @@ void AdoField::GetValue(AdoVariant& into) const {
     const AdoRowStore& store = recordset_->impl_->store;
     const auto column = static_cast<std::size_t>(index_);
     const int status = store.Status(row, column);
-    if (status != adFieldOK)
+    if (status != adFieldOK && status != adFieldIsNull)
         throw AdoComError(ADO_E_FAIL, "ADODB.Field",
                           "The value of field " + Name() +
                               (status == adFieldDataOverflow

@@ -64,6 +64,11 @@ public:
     //! Releases the rows and the statement. Throws ADO_E_OBJECT_CLOSED when closed.
     void Close();
 
+    //! Records read so far whose value in column is a zero date (a field
+    //! status of adFieldIsNull); each record counts once, also when the
+    //! records are walked again. 0 for a position outside the select list.
+    long ZeroDates(long column) const;
+
     long FieldCount() const;
     //! The field at a 0-based position of the select list. Throws AdoComError
     //! ADO_E_ITEM_NOT_FOUND for a position outside it, ADO_E_OBJECT_CLOSED when

@@ -1,8 +1,15 @@
 // AdoText: UTF-8 / UTF-16 conversion for the database layer.
 #include "AdoText.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
+
+} // namespace
+
+namespace AdoText {
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -21,9 +28,12 @@ void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-} // namespace
 
-namespace AdoText {
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;

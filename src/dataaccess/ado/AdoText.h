@@ -15,4 +15,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 void AppendUtf8ToUtf16(std::string_view utf8, std::u16string& out);
 //! UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+//! Appends the UTF-8 form of code point c to out.
+void AppendUtf8(std::string& out, char32_t c);
+//! text with its letters in lower case, byte by byte (names, keys and file
+//! names, which the layer compares without regard to case).
+std::string Lower(std::string text);
 } // namespace AdoText

@@ -76,5 +76,9 @@ constexpr int adFldIsNullable = 0x20;
 enum AdoFieldStatus : int {
     adFieldOK = 0,
     adFieldCantConvertValue = 2,
+    //! The source holds a value that has no VARIANT form and stands for no
+    //! value: a MySQL "zero" date (0000-00-00, or a zero month or day). It
+    //! reads as VT_NULL, like a NULL.
+    adFieldIsNull = 3,
     adFieldDataOverflow = 6,
 };

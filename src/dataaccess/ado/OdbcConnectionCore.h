@@ -27,10 +27,10 @@ public:
     std::vector<AdoError> errors;
     int commandTimeout = 30;
     //! The driver hands out text as exact UTF-8 through SQL_C_CHAR (see
-    //! AdoRowStore::SetUtf8Text); found out when the connection opens.
+    //! OdbcRowReader::SetTextReading); found out when the connection opens.
     bool utf8Text = false;
     //! The driver's SQLGetData reads any column in any order, bound ones too,
-    //! so that text columns may be bound (see AdoRowStore::SetTextReading).
+    //! so that text columns may be bound (see OdbcRowReader::SetTextReading).
     bool getDataAnyColumn = false;
     //! The driver keeps the whole result of a statement on the client when it
     //! runs, and SQLRowCount gives its number of rows (MariaDB and MySQL).

@@ -5,6 +5,7 @@
 #include "AdoConnectionString.h"
 #include "AdoRowStore.h"
 #include "OdbcConnectionCore.h"
+#include "OdbcRowReader.h"
 
 #include <strings.h>
 
@@ -211,8 +212,8 @@ public:
             return false;
         core.Check(rc, statement_, "Could not run the statement");
         std::vector<AdoError> diagnostics;
-        store.SetTextReading(core.utf8Text, core.getDataAnyColumn);
-        if (!store.Describe(statement_, diagnostics, core.secret)) {
+        reader_.SetTextReading(core.utf8Text, core.getDataAnyColumn);
+        if (!reader_.Describe(statement_, store, diagnostics, core.secret)) {
             if (!diagnostics.empty()) {
                 core.errors = diagnostics;
                 throw AdoComError(ADO_E_FAIL, "ODBC", diagnostics.front().description);
@@ -237,7 +238,7 @@ public:
             return false;
         core.Check(rc, statement_, "Could not fetch a record");
         std::vector<AdoError> diagnostics;
-        if (!store.AppendRow(statement_, diagnostics, core.secret)) {
+        if (!reader_.AppendRow(statement_, store, diagnostics, core.secret)) {
             if (diagnostics.empty())
                 core.Fail(statement_, "Could not read a record");
             core.errors = diagnostics;
@@ -249,6 +250,7 @@ public:
 private:
     std::shared_ptr<OdbcConnectionCore> core_;
     OdbcHandle statement_;
+    OdbcRowReader reader_;
     bool registered_ = false;
     long rowCount_ = -1;
 };
