@@ -19,8 +19,6 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-}
-
 // Strips the braces a driver name is usually written with.
 std::string Unbrace(const std::string& value) {
     if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
