@@ -144,10 +144,14 @@ private:
                 value.lo64 = money < 0 ? 0 - static_cast<std::uint64_t>(money)
                                        : static_cast<std::uint64_t>(money);
                 store.PutDecimal(c, value);
-            } else if (ParseNumeric(
+            } else if (storage == SQLITE_TEXT &&
+                       ParseNumeric(
                            reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
                            value)) {
                 store.PutDecimal(c, value);
+            } else {
+                // More digits than a DECIMAL holds, as the ODBC path reports it.
+                store.PutStatus(c, adFieldDataOverflow);
             }
             return;
         }
@@ -321,6 +325,11 @@ std::unique_ptr<AdoCursor> AccessProvider::Execute(const std::string& sql, AdoRo
                             : message.rfind("no such column", 0) == 0 ? "42S22"
                                                                       : "42000";
         state_->Fail(state, message);
+    }
+    if (state_->file->PlanFiltersJoinKeys(translation.sql)) {
+        sqlite3_finalize(statement);
+        state_->Fail("HY000", "The statement would compare join keys without the Jet text "
+                              "comparison (SQLite's Bloom filter could not be turned off).");
     }
     const int count = sqlite3_column_count(statement);
     if (count == 0) {

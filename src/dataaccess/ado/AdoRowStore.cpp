@@ -349,6 +349,12 @@ void AdoRowStore::PutBytes(std::size_t column, const void* data, std::size_t siz
     cell.span.length = size;
 }
 
+void AdoRowStore::PutStatus(std::size_t column, int status) {
+    Cell& cell = cells_[(rows_ - 1) * columns_.size() + column];
+    cell.vt = VT_EMPTY;
+    cell.status = static_cast<std::uint16_t>(status);
+}
+
 bool AdoRowStore::AppendRow(const OdbcHandle& statement, std::vector<AdoError>& diagnostics,
                             const std::string& secret) {
     const std::size_t first = cells_.size();

@@ -64,6 +64,8 @@ public:
     //! Text given as UTF-8, kept as UTF-16.
     void PutText(std::size_t column, std::string_view utf8);
     void PutBytes(std::size_t column, const void* data, std::size_t size);
+    //! Marks the cell as unreadable (an adFieldStatus such as adFieldDataOverflow).
+    void PutStatus(std::size_t column, int status);
 
     //! How text is read from the next statement described. utf8: the driver's
     //! narrow text (SQL_C_CHAR) is exactly the UTF-8 form of every text value
