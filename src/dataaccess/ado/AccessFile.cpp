@@ -157,7 +157,7 @@ void AccessFile::LoadCatalog() {
     Statement insert;
     AccessTableCopy::Prepare(db_, "INSERT INTO MSysObjects VALUES (?, ?, ?, ?)", insert, what);
     AccessJet::Cell value;
-    jet_->ReadRows(system, [&](const std::vector<AccessJet::Cell>& cells) {
+    jet_->ReadRows(system, true, [&](const std::vector<AccessJet::Cell>& cells) {
         const AccessJet::Cell& id = cells[static_cast<std::size_t>(columns[0])];
         const AccessJet::Cell& name = cells[static_cast<std::size_t>(columns[1])];
         const AccessJet::Cell& type = cells[static_cast<std::size_t>(columns[2])];
@@ -170,8 +170,9 @@ void AccessFile::LoadCatalog() {
         // tables (system tables too, told apart by their Flags).
         const int objectType = static_cast<int>(number(type) & 0x7F);
         const std::string text = name.kind == AccessJet::Cell::Kind::Text ? name.bytes : "";
+        const auto flagBits = static_cast<std::uint32_t>(number(flags));
         if (objectType == 1 && !text.empty())
-            tables_[Lower(text)] = {text, page, false};
+            tables_[Lower(text)] = {text, page, (flagBits & 0x80000002u) != 0, false};
         value.kind = AccessJet::Cell::Kind::Integer;
         value.integer = page;
         AccessTableCopy::Bind(db_, insert.stmt, 1, value, what);
@@ -181,12 +182,12 @@ void AccessFile::LoadCatalog() {
         value.kind = AccessJet::Cell::Kind::Integer;
         value.integer = objectType;
         AccessTableCopy::Bind(db_, insert.stmt, 3, value, what);
-        value.integer = static_cast<std::uint32_t>(number(flags));
+        value.integer = flagBits;
         AccessTableCopy::Bind(db_, insert.stmt, 4, value, what);
         AccessTableCopy::Step(db_, insert.stmt, what);
     });
     // The catalogue is this view of it, never the system table read raw.
-    tables_["msysobjects"] = {"MSysObjects", 2, true};
+    tables_["msysobjects"] = {"MSysObjects", 2, true, true};
 }
 
 void AccessFile::Load(const std::vector<std::string>& names) {
@@ -195,7 +196,7 @@ void AccessFile::Load(const std::vector<std::string>& names) {
         if (found == tables_.end() || found->second.loaded)
             continue;
         const AccessJet::Table table = jet_->ReadTable(found->second.page, found->second.name);
-        AccessTableCopy::Copy(*jet_, table, db_);
+        AccessTableCopy::Copy(*jet_, table, !found->second.system, db_);
         found->second.loaded = true;
     }
 }

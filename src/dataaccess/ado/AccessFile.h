@@ -71,8 +71,9 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     struct Entry {
-        std::string name;   //!< as the catalogue spells it
-        std::uint32_t page; //!< first page of the table definition
+        std::string name;    //!< as the catalogue spells it
+        std::uint32_t page;  //!< first page of the table definition
+        bool system = false; //!< a system table (Flags 0x80000000 or 0x2)
         bool loaded = false;
     };
 

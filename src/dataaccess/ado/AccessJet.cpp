@@ -614,7 +614,7 @@ void File::Decode(const Table& table, const Column& column, const Field& field, 
     }
 }
 
-void File::ReadRows(const Table& table,
+void File::ReadRows(const Table& table, bool exactCount,
                     const std::function<void(const std::vector<Cell>&)>& visit) const {
     const std::string where = "table " + table.name;
     std::vector<Field> fields;
@@ -657,7 +657,7 @@ void File::ReadRows(const Table& table,
             }
             if (length == 0)
                 Damaged(where + " has a row that cannot be read");
-            if (++rowsRead > table.rowCount)
+            if (++rowsRead > table.rowCount && exactCount)
                 Damaged(where + " declares " + std::to_string(table.rowCount) +
                         " rows and holds more");
             CrackRow(table, row, length, fields);
@@ -668,7 +668,7 @@ void File::ReadRows(const Table& table,
     }
     // A damaged or truncated file can lose pages whose absence nothing else
     // shows: the row count of the definition tells.
-    if (rowsRead != table.rowCount)
+    if (exactCount && rowsRead != table.rowCount)
         Damaged(where + " declares " + std::to_string(table.rowCount) + " rows, " +
                 std::to_string(rowsRead) + " could be read");
 }

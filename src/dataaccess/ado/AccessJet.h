@@ -86,8 +86,10 @@ public:
     //! Calls visit with the values of each row of table (one per column),
     //! in the order the file stores them, deleted rows left out and moved
     //! rows read where they moved to. Throws when a row cannot be read whole
-    //! or the table gives more or fewer rows than it declares.
-    void ReadRows(const Table& table,
+    //! or, with exactCount, the table gives more or fewer rows than it
+    //! declares. (Access keeps the count exact for the catalogue and user
+    //! tables, not for its other system tables.)
+    void ReadRows(const Table& table, bool exactCount,
                   const std::function<void(const std::vector<Cell>&)>& visit) const;
 
     const std::string& Path() const { return path_; }

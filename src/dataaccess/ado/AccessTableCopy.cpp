@@ -125,7 +125,7 @@ void AccessTableCopy::Step(sqlite3* db, sqlite3_stmt* statement, const std::stri
 }
 
 void AccessTableCopy::Copy(const AccessJet::File& file, const AccessJet::Table& table,
-                           sqlite3* db) {
+                           bool exactCount, sqlite3* db) {
     const std::string what = "Could not copy table " + table.name + " of '" + file.Path() + "'";
     // One transaction per table: a table that cannot be read whole leaves
     // nothing behind.
@@ -152,7 +152,7 @@ void AccessTableCopy::Copy(const AccessJet::File& file, const AccessJet::Table& 
     Exec(db, create, what);
     Statement insert;
     Prepare(db, insertSql, insert, what);
-    file.ReadRows(table, [&](const std::vector<AccessJet::Cell>& cells) {
+    file.ReadRows(table, exactCount, [&](const std::vector<AccessJet::Cell>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c)
             Bind(db, insert.stmt, static_cast<int>(c) + 1, cells[c], what);
         Step(db, insert.stmt, what);

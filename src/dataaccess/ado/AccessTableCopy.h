@@ -16,9 +16,10 @@ struct sqlite3_stmt;
 namespace AccessTableCopy {
 
 //! Creates table in db under its own name and fills it from file, in one
-//! transaction. Throws AccessFailure (HY000) when the table cannot be read
-//! whole (see AccessJet); db is left without the table then.
-void Copy(const AccessJet::File& file, const AccessJet::Table& table, sqlite3* db);
+//! transaction; exactCount as for AccessJet::File::ReadRows. Throws
+//! AccessFailure (HY000) when the table cannot be read whole (see
+//! AccessJet); db is left without the table then.
+void Copy(const AccessJet::File& file, const AccessJet::Table& table, bool exactCount, sqlite3* db);
 
 //! Runs a statement of db that returns nothing; throws AccessFailure (HY000)
 //! with what and SQLite's message on failure.
