@@ -1,6 +1,7 @@
 // The Access provider on small files written for the case at hand: NULL
 // against the empty text, long values, dates before 1900, Jet's text
-// comparison in joins, the attendance date window and a table cut short.
+// comparison in joins, the attendance date window, a table cut short and
+// files whose structures were damaged one at a time.
 #include "AdoComError.h"
 #include "AdoConnection.h"
 #include "AdoRecordset.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -192,6 +195,167 @@ TEST_F(AccessFileTest, ATableCutShortIsAnErrorNotAShortTable) {
                           << " rows";
         } catch (const AdoComError& failure) {
             EXPECT_NE(failure.Description().find(error), std::string::npos)
+                << failure.Description();
+        }
+    }
+}
+
+// A file's bytes, to damage one structure of it.
+struct FileBytes {
+    std::string data;
+    static constexpr std::size_t kPage = 4096;
+
+    std::uint32_t Get(std::size_t at, int size) const {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value =
+                (value << 8) | static_cast<std::uint8_t>(data.at(at + static_cast<std::size_t>(i)));
+        return value;
+    }
+    void Put(std::size_t at, int size, std::uint32_t value) {
+        for (int i = 0; i < size; ++i)
+            data.at(at + static_cast<std::size_t>(i)) = static_cast<char>(value >> (8 * i));
+    }
+    std::size_t Pages() const { return data.size() / kPage; }
+    std::uint8_t Type(std::size_t page) const {
+        return static_cast<std::uint8_t>(data[page * kPage]);
+    }
+    // Where row `row` of `page` starts (its slot, flags removed).
+    std::size_t Row(std::size_t page, std::size_t row) const {
+        return page * kPage + (Get(page * kPage + 14 + 2 * row, 2) & 0x1FFF);
+    }
+    // The first long-value page.
+    std::size_t LongValuePage() const {
+        for (std::size_t p = 1; p < Pages(); ++p)
+            if (Type(p) == 0x01 && data.compare(p * kPage + 4, 4, "LVAL") == 0)
+                return p;
+        return 0;
+    }
+    // The first data page of the table whose definition is on `definition`.
+    std::size_t DataPage(std::uint32_t definition) const {
+        for (std::size_t p = 1; p < Pages(); ++p)
+            if (Type(p) == 0x01 && Get(p * kPage + 4, 4) == definition)
+                return p;
+        return 0;
+    }
+};
+
+// One structure of a file damaged at a time: every case is a clean failure
+// that names the file and what is wrong, never a crash, a hang or a read
+// outside a buffer (the sanitizer build checks the last).
+TEST_F(AccessFileTest, ADamagedStructureIsReportedNotFollowed) {
+    std::string memo;
+    while (memo.size() < 30000)
+        memo += "Ein langer Vermerk über mehrere Seiten. ";
+    JetWriter writer;
+    const int table = writer.AddTable("Pupil", {{"ID", JetColumnType::Long},
+                                                {"Name", JetColumnType::Text, 40},
+                                                {"Notes", JetColumnType::Memo}});
+    for (int i = 0; i < 40; ++i)
+        writer.AddRow(table, {JetValue::Integer(i), JetValue::Text("Name " + std::to_string(i)),
+                              JetValue::Text(i == 3 ? memo : "kurz")});
+    writer.Save((folder / "whole.mdb").string());
+    ASSERT_EQ(Count("whole.mdb", "SELECT COUNT(*) FROM Pupil"), 40);
+    const auto ids = Rows("whole.mdb", "SELECT Id FROM MSysObjects WHERE Name = 'Pupil'");
+    ASSERT_EQ(ids.size(), 1u);
+    const auto definition = static_cast<std::uint32_t>(ids[0][0].lVal);
+    FileBytes whole;
+    {
+        std::ifstream in(folder / "whole.mdb", std::ios::binary);
+        whole.data.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t tdef = definition * FileBytes::kPage;
+    const std::uint32_t map = whole.Get(tdef + 55, 4);
+    const std::size_t data = whole.DataPage(definition);
+    const std::size_t lval = whole.LongValuePage();
+    ASSERT_NE(data, 0u);
+    ASSERT_NE(lval, 0u);
+
+    struct Case {
+        const char* name;
+        std::function<void(FileBytes&)> damage;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"usage map row emptied",
+         [&](FileBytes& f) {
+             // The map row ends where it starts.
+             const std::size_t slots = (map >> 8) * FileBytes::kPage + 14;
+             const std::size_t row = map & 0xFF;
+             f.Put(slots + 2 * row, 2, row == 0 ? 4096 : f.Get(slots + 2 * row - 2, 2));
+         },
+         "usage map at page"},
+        {"usage map page zeroed",
+         [&](FileBytes& f) { f.data.replace((map >> 8) * FileBytes::kPage, 4096, 4096, '\0'); },
+         "usage map at page"},
+        {"usage map of an unknown kind",
+         [&](FileBytes& f) { f.data[f.Row(map >> 8, map & 0xFF)] = 7; }, "is malformed"},
+        {"usage map starting far beyond the file",
+         [&](FileBytes& f) { f.Put(f.Row(map >> 8, map & 0xFF) + 1, 4, 0xFFFFFF00); },
+         "names page 4294967040"},
+        {"usage map pointing nowhere", [&](FileBytes& f) { f.Put(tdef + 55, 4, 0x7FFFFF00); },
+         "cannot be read, the file has"},
+        {"row offset outside the page", [&](FileBytes& f) { f.Put(data * 4096 + 14, 2, 0x1FFF); },
+         "lies outside the page"},
+        {"row count larger than the page",
+         [&](FileBytes& f) { f.Put(data * 4096 + 12, 2, 0xFFFF); },
+         "declares 65535 rows, more than it holds"},
+        {"moved row pointing beyond the file",
+         [&](FileBytes& f) {
+             const std::size_t slot = data * 4096 + 14;
+             f.Put(f.Row(data, 0), 4, 0x7FFFFF00);
+             f.Put(slot, 2, f.Get(slot, 2) | 0x4000);
+         },
+         "cannot be read, the file has"},
+        {"long-value chain in a loop",
+         [&](FileBytes& f) {
+             // Every link of the memo's chain points to itself.
+             for (std::size_t p = lval; p < f.Pages(); ++p)
+                 if (f.Type(p) == 0x01 && f.data.compare(p * 4096 + 4, 4, "LVAL") == 0)
+                     f.Put(f.Row(p, 0), 4, static_cast<std::uint32_t>(p << 8));
+         },
+         "runs in a loop"},
+        {"definition pages in a loop",
+         [&](FileBytes& f) {
+             f.Put(tdef + 4, 4, definition);
+             f.Put(tdef + 51, 4, 0x00100000); // index entries reach far beyond the page
+         },
+         "run in a loop"},
+        {"absurd column count", [&](FileBytes& f) { f.Put(tdef + 45, 2, 0xFFFF); },
+         "its definition ends early"},
+        {"no columns", [&](FileBytes& f) { f.Put(tdef + 45, 2, 0); }, "has no columns"},
+        {"fixed column beyond any row", [&](FileBytes& f) { f.Put(tdef + 63 + 21, 2, 4094); },
+         "does not fit its type or a page"},
+        {"fixed column beyond its row", [&](FileBytes& f) { f.Put(tdef + 63 + 21, 2, 300); },
+         "lies outside it"},
+        {"Long column of one byte", [&](FileBytes& f) { f.Put(tdef + 63 + 23, 2, 1); },
+         "does not fit its type"},
+        {"catalogue page zeroed",
+         [&](FileBytes& f) { f.data.replace(2 * FileBytes::kPage, 4096, 4096, '\0'); },
+         "page 2 holds no table definition"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileBytes damaged = whole;
+        c.damage(damaged);
+        const std::string file = "damaged" + std::to_string(round++) + ".mdb";
+        {
+            std::ofstream out(folder / file, std::ios::binary);
+            out.write(damaged.data.data(), static_cast<std::streamsize>(damaged.data.size()));
+        }
+        try {
+            AdoConnection connection;
+            Open(connection, file);
+            AdoRecordset records;
+            records.Open("SELECT * FROM Pupil", connection, adOpenStatic);
+            ADD_FAILURE() << "read " << records.RecordCount() << " rows of a damaged file";
+        } catch (const AdoComError& failure) {
+            EXPECT_NE(failure.Description().find("The file '" + (folder / file).string() +
+                                                 "' is damaged: "),
+                      std::string::npos)
+                << failure.Description();
+            EXPECT_NE(failure.Description().find(c.error), std::string::npos)
                 << failure.Description();
         }
     }
