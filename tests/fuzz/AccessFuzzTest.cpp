@@ -13,6 +13,7 @@
 #include "AdoText.h"
 #include "JetWriter.h"
 #include "Mutator.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -264,16 +265,6 @@ void ReadEverything(const fs::path& file, const std::string& password,
     }
 }
 
-class AccessFuzz : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("qvx-access-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
-};
-
 // Files of the Jet writer: every column type, long values inline, in one
 // row and in chains, a table over many data pages, a password.
 std::vector<std::string> WriterSeeds(const fs::path& folder) {
@@ -318,7 +309,9 @@ std::vector<std::string> WriterSeeds(const fs::path& folder) {
 
 } // namespace
 
-TEST_F(AccessFuzz, accessReader) {
+TEST(Fuzz, accessReader) {
+    TempFolder temp;
+    const fs::path folder = temp.path();
     const std::vector<std::string> seeds = WriterSeeds(folder);
     JetDamage damage(Mutator::seed(5150));
     const fs::path file = folder / "damaged.mdb";
@@ -337,10 +330,12 @@ TEST_F(AccessFuzz, accessReader) {
 }
 
 // Copies of the real files (the originals are only read).
-TEST_F(AccessFuzz, accessReaderOnRealFiles) {
+TEST(Fuzz, accessReaderOnRealFiles) {
     const char* data = std::getenv("QVX_ACCESS_TESTDATA");
     if (!data || !fs::is_directory(data))
         GTEST_SKIP() << "QVX_ACCESS_TESTDATA does not name the folder of real Access files";
+    TempFolder temp;
+    const fs::path folder = temp.path();
     std::vector<std::pair<std::string, std::string>> seeds; // bytes, password
     for (const auto& entry : fs::directory_iterator(data))
         if (entry.path().extension() == ".mdb" && fs::file_size(entry.path()) < 1000000)

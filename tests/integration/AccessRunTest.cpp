@@ -138,6 +138,38 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
     shortened.write(bytes.left(bytes.size() / 2));
     shortened.close();
 
+    // Damaged Student databases: the pages that hold the tables' usage maps
+    // zeroed, or every usage map emptied (its row ends where it starts).
+    constexpr int kPage = 4096;
+    const auto damagedCopy = [&](const QString& name, const auto& damage) {
+        const QString folder = temp.path() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(folder + "/Student"));
+        QByteArray copy = bytes;
+        for (int page = 2; page < copy.size() / kPage; ++page) {
+            char* p = copy.data() + page * kPage;
+            // Usage-map rows live on data pages that belong to no table.
+            if (p[0] == 0x01 && p[4] == 0 && p[5] == 0 && p[6] == 0 && p[7] == 0)
+                damage(p);
+        }
+        QFile out(folder + "/Student/Student.mdb");
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(copy);
+        return folder;
+    };
+    const QString zeroedMaps =
+        damagedCopy("zeroed-maps", [](char* page) { std::fill(page, page + kPage, '\0'); });
+    const QString emptyMaps = damagedCopy("empty-maps", [](char* page) {
+        const int rows = static_cast<unsigned char>(page[12]) | static_cast<unsigned char>(page[13])
+                                                                    << 8;
+        for (int r = 0; r < rows && 14 + 2 * r + 1 < kPage; ++r) {
+            const int end = r == 0 ? kPage
+                                   : (static_cast<unsigned char>(page[12 + 2 * r]) |
+                                      static_cast<unsigned char>(page[13 + 2 * r]) << 8);
+            page[14 + 2 * r] = static_cast<char>(end & 0xFF);
+            page[15 + 2 * r] = static_cast<char>(end >> 8);
+        }
+    });
+
     // A folder without one of its databases: the run stops at the first
     // export that needs it.
     const QString partial = temp.path() + "/partial";
@@ -163,6 +195,8 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         {"not a database", notes, kPassword},
         {"truncated database", cut, kPassword},
         {"missing database", partial, kPassword},
+        {"usage maps zeroed", zeroedMaps, kPassword},
+        {"usage maps emptied", emptyMaps, kPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +206,11 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         EXPECT_TRUE(ReadFile(out + "/BridgeStatus.tmp").contains("\tFailed\t"))
             << result.out.toStdString();
         EXPECT_FALSE(QFile::exists(out + "/Quorvex.HDE"));
+        if (c.folder == zeroedMaps || c.folder == emptyMaps) {
+            EXPECT_TRUE(result.err.contains("Student.mdb' is damaged: table ") &&
+                        result.err.contains("usage map"))
+                << result.err.toStdString();
+        }
         if (!c.password.isEmpty()) {
             EXPECT_FALSE((result.out + result.err).contains(c.password));
         }
