@@ -2,6 +2,7 @@
 // against the empty text, long values, dates before 1900, Jet's text
 // comparison in joins, the attendance date window, a table cut short and
 // files whose structures were damaged one at a time.
+#include "AccessFile.h"
 #include "AdoComError.h"
 #include "AdoConnection.h"
 #include "AdoRecordset.h"
@@ -9,6 +10,7 @@
 #include "JetWriter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -158,6 +160,35 @@ TEST_F(AccessFileTest, JoinsAndWindowsCompareAsJetDoes) {
     EXPECT_EQ(Count("marks.mdb", "SELECT COUNT(*) FROM [Pupil] WHERE [Name] = 'zoË'"), 1);
 }
 
+// SQLite's Bloom filters hash join keys without the JET collation. They are
+// off, so keys that differ in letter case or trailing blanks join; should
+// turning them off stop working, a statement whose plan uses one is refused
+// rather than losing rows.
+TEST_F(AccessFileTest, AJoinWhosePlanWouldFilterKeysIsRefused) {
+    JetWriter writer;
+    const int pupils = writer.AddTable("Pupil", {{"Name", JetColumnType::Text, 40}});
+    const int marks = writer.AddTable("Mark", {{"PupilName", JetColumnType::Text, 40}});
+    for (const char* name : {"Smith", "Jones", "Brown"})
+        writer.AddRow(pupils, {JetValue::Text(name)});
+    for (const char* name : {"smith  ", "JONES", "Brown", "Green"})
+        writer.AddRow(marks, {JetValue::Text(name)});
+    writer.Save((folder / "join.mdb").string());
+    const std::string join = "SELECT COUNT(*) FROM Pupil p, Mark m WHERE p.Name = m.PupilName";
+    EXPECT_EQ(Count("join.mdb", join), 3);
+
+    const auto file = AccessFile::Get((folder / "join.mdb").string());
+    EXPECT_FALSE(file->PlanFiltersJoinKeys(join));
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, file->Db(), 0);
+    EXPECT_TRUE(file->PlanFiltersJoinKeys(join));
+    try {
+        Count("join.mdb", join);
+        ADD_FAILURE() << "a join that could lose rows ran";
+    } catch (const AdoComError& failure) {
+        EXPECT_NE(failure.Description().find("Bloom filter"), std::string::npos)
+            << failure.Description();
+    }
+}
+
 TEST_F(AccessFileTest, ATableCutShortIsAnErrorNotAShortTable) {
     JetWriter writer;
     const int table =
@@ -198,6 +229,67 @@ TEST_F(AccessFileTest, ATableCutShortIsAnErrorNotAShortTable) {
                 << failure.Description();
         }
     }
+}
+
+// Decimal values: one that fits a DECIMAL, one with more digits than it
+// holds, which reads as an overflow of that field as on the ODBC path, not
+// as NULL. (The writer has no Decimal columns: a Binary column of 17-byte
+// values is turned into one in the definition.)
+TEST_F(AccessFileTest, ADecimalThatDoesNotFitIsAnOverflowNotNull) {
+    JetWriter writer;
+    const int table = writer.AddTable(
+        "Amount", {{"ID", JetColumnType::Long}, {"Value", JetColumnType::Binary, 17}});
+    const auto decimal = [](bool negative, std::uint32_t high, std::uint32_t low) {
+        // Sign byte, then four 32-bit words, the most significant first.
+        std::string bytes(17, '\0');
+        bytes[0] = negative ? '\x80' : '\0';
+        for (int i = 0; i < 4; ++i) {
+            bytes[1 + static_cast<std::size_t>(i)] = static_cast<char>(high >> (8 * i));
+            bytes[13 + static_cast<std::size_t>(i)] = static_cast<char>(low >> (8 * i));
+        }
+        return JetValue::Bytes(bytes);
+    };
+    writer.AddRow(table, {JetValue::Integer(1), decimal(true, 0, 1234567)});
+    writer.AddRow(table, {JetValue::Integer(2), decimal(false, 0xFFFFFFFF, 5)});
+    const fs::path path = folder / "amounts.mdb";
+    writer.Save(path.string());
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The Binary column's entry in the table definition (Jet 4: entries of
+    // 25 bytes from offset 63, the type first).
+    std::size_t patched = 0;
+    for (std::size_t page = 3; page < bytes.size() / 4096; ++page) {
+        const std::size_t tdef = page * 4096;
+        if (bytes[tdef] != 0x02 || bytes[tdef + 45] != 2)
+            continue;
+        for (std::size_t c = 0; c < 2; ++c)
+            if (bytes[tdef + 63 + 25 * c] == 0x09) {
+                bytes[tdef + 63 + 25 * c] = 0x10;
+                bytes[tdef + 63 + 25 * c + 12] = 2; // two decimal places
+                ++patched;
+            }
+    }
+    ASSERT_EQ(patched, 1u);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    AdoConnection connection;
+    Open(connection, "amounts.mdb");
+    AdoRecordset records;
+    records.Open("SELECT Value FROM Amount ORDER BY ID", connection, adOpenStatic);
+    ASSERT_EQ(records.RecordCount(), 2);
+    const AdoVariant fits = records.Field(0).Value();
+    ASSERT_EQ(fits.vt, VT_DECIMAL);
+    EXPECT_EQ(fits.decVal.sign, ADO_DECIMAL_NEG);
+    EXPECT_EQ(fits.decVal.lo64, 1234567u);
+    EXPECT_EQ(fits.decVal.scale, 2);
+    records.MoveNext();
+    EXPECT_EQ(records.Field(0).Status(), adFieldDataOverflow);
+    EXPECT_THROW(records.Field(0).Value(), AdoComError);
 }
 
 // A file's bytes, to damage one structure of it.
