@@ -407,6 +407,26 @@ TEST_F(AccessFileTest, ADamagedStructureIsReportedNotFollowed) {
                      f.Put(f.Row(p, 0), 4, static_cast<std::uint32_t>(p << 8));
          },
          "runs in a loop"},
+        {"every memo pointing at one long value",
+         [&](FileBytes& f) {
+             // The chained memo's 12-byte reference copied over the inline
+             // ones ("kurz"): each row would give the same 60 KB again. A
+             // row ends with the offsets of Name, Notes and the end of the
+             // data, the column count and the null mask.
+             std::vector<std::size_t> headers;
+             for (std::size_t r = 0; r < f.Get(data * 4096 + 12, 2); ++r) {
+                 const std::size_t end = r == 0 ? (data + 1) * 4096 : f.Row(data, r - 1);
+                 headers.push_back(f.Row(data, r) + f.Get(end - 7, 2));
+             }
+             std::string chained;
+             for (std::size_t at : headers)
+                 if ((f.Get(at, 4) & 0xC0000000) == 0)
+                     chained = f.data.substr(at, 12);
+             ASSERT_EQ(chained.size(), 12u);
+             for (std::size_t at : headers)
+                 f.data.replace(at, 12, chained);
+         },
+         "point at the same data again and again"},
         {"definition pages in a loop",
          [&](FileBytes& f) {
              f.Put(tdef + 4, 4, definition);

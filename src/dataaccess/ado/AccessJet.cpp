@@ -139,9 +139,10 @@ File::File(std::string path, int version, std::uint32_t key)
     if (fd_ < 0 || ::fstat(fd_, &info) != 0)
         throw AccessFailure("HY000",
                             "Could not open file '" + path_ + "': " + std::strerror(errno));
-    const auto pages = static_cast<unsigned long long>(info.st_size) / pageSize_;
+    fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    const auto pages = fileSize_ / pageSize_;
     // Row pointers hold a page number in three bytes.
-    pageCount_ = static_cast<std::uint32_t>(std::min<unsigned long long>(pages, 1u << 24));
+    pageCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, 1u << 24));
 }
 
 File::~File() {
@@ -212,8 +213,10 @@ Table File::ReadTable(std::uint32_t page, const std::string& name) const {
         while (definition.size() < size) {
             if (next == 0)
                 Damaged(where + ": its definition ends early");
-            if (!seen.insert(next).second || static_cast<int>(seen.size()) > kMaxDefinitionPages)
+            if (!seen.insert(next).second)
                 Damaged(where + ": the pages of its definition run in a loop");
+            if (static_cast<int>(seen.size()) > kMaxDefinitionPages)
+                Damaged(where + ": its definition is longer than any table's");
             ReadPage(next, current, where);
             if (current[0] != kDefinitionPage)
                 Damaged(where + ": page " + std::to_string(next) +
@@ -463,8 +466,18 @@ void File::DecodeText(const std::uint8_t* bytes, std::size_t size, std::string& 
     }
 }
 
+void File::Spend(const Table& table, std::uint64_t& budget, std::size_t bytes) const {
+    // Every long-value row and every moved row belongs to one row of one
+    // table: read through pointers, a table never gives more bytes than the
+    // file holds, however many of its rows point at the same ones.
+    if (bytes > budget)
+        Damaged("table " + table.name +
+                " has rows or long values that point at the same data again and again");
+    budget -= bytes;
+}
+
 void File::ReadLongValue(const Table& table, const std::uint8_t* header, std::size_t size,
-                         std::string& out) const {
+                         std::string& out, std::uint64_t& budget) const {
     // The 12-byte header: the length (low 30 bits) and where the value is:
     // 0x80000000 right after the header, 0x40000000 in one long-value row
     // (pointer at 4), neither in a chain of rows that each start with the
@@ -499,6 +512,7 @@ void File::ReadLongValue(const Table& table, const std::uint8_t* header, std::si
             Damaged(what + ": " + PageRow(pointer) + " cannot be found");
         const std::uint8_t* row = &page[slot.start];
         const std::size_t rowLength = slot.end - slot.start;
+        Spend(table, budget, rowLength);
         if (single) {
             if (rowLength < length)
                 Damaged(what + ": " + PageRow(pointer) + " is shorter than the value");
@@ -513,7 +527,8 @@ void File::ReadLongValue(const Table& table, const std::uint8_t* header, std::si
     }
 }
 
-void File::Decode(const Table& table, const Column& column, const Field& field, Cell& cell) const {
+void File::Decode(const Table& table, const Column& column, const Field& field, Cell& cell,
+                  std::uint64_t& budget) const {
     cell.kind = Cell::Kind::Null;
     if (column.type == kBoolean) {
         // A Yes/No value is its bit of the null mask: never NULL.
@@ -596,7 +611,7 @@ void File::Decode(const Table& table, const Column& column, const Field& field, 
         return;
     }
     case kMemo:
-        ReadLongValue(table, v, field.size, cell.bytes);
+        ReadLongValue(table, v, field.size, cell.bytes, budget);
         {
             std::string raw = std::move(cell.bytes);
             DecodeText(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size(), cell.bytes);
@@ -604,7 +619,7 @@ void File::Decode(const Table& table, const Column& column, const Field& field, 
         cell.kind = Cell::Kind::Text;
         return;
     case kOle:
-        ReadLongValue(table, v, field.size, cell.bytes);
+        ReadLongValue(table, v, field.size, cell.bytes, budget);
         cell.kind = Cell::Kind::Bytes;
         return;
     default:
@@ -622,6 +637,7 @@ void File::ReadRows(const Table& table, bool exactCount,
     Page page;
     Page moved;
     std::uint64_t rowsRead = 0;
+    std::uint64_t budget = fileSize_;
     for (const std::uint32_t number : MappedPages(table)) {
         ReadPage(number, page, where);
         // A page the map names that belongs to another table is skipped;
@@ -654,6 +670,7 @@ void File::ReadRows(const Table& table, bool exactCount,
                     Damaged(where + " has a row that cannot be found at " + PageRow(pointer));
                 row = &moved[target.start];
                 length = target.end - target.start;
+                Spend(table, budget, length);
             }
             if (length == 0)
                 Damaged(where + " has a row that cannot be read");
@@ -662,7 +679,7 @@ void File::ReadRows(const Table& table, bool exactCount,
                         " rows and holds more");
             CrackRow(table, row, length, fields);
             for (std::size_t c = 0; c < cells.size(); ++c)
-                Decode(table, table.columns[c], fields[c], cells[c]);
+                Decode(table, table.columns[c], fields[c], cells[c], budget);
             visit(cells);
         }
     }

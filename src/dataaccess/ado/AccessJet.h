@@ -105,9 +105,11 @@ private:
     std::vector<std::uint32_t> MappedPages(const Table& table) const;
     void CrackRow(const Table& table, const std::uint8_t* row, std::size_t length,
                   std::vector<Field>& fields) const;
-    void Decode(const Table& table, const Column& column, const Field& field, Cell& cell) const;
+    void Decode(const Table& table, const Column& column, const Field& field, Cell& cell,
+                std::uint64_t& budget) const;
     void ReadLongValue(const Table& table, const std::uint8_t* header, std::size_t size,
-                       std::string& out) const;
+                       std::string& out, std::uint64_t& budget) const;
+    void Spend(const Table& table, std::uint64_t& budget, std::size_t bytes) const;
     void DecodeText(const std::uint8_t* bytes, std::size_t size, std::string& out) const;
 
     std::string path_;
@@ -117,6 +119,7 @@ private:
     std::size_t pageSize_ = 4096;
     std::size_t rowCountOffset_ = 12;
     std::uint32_t pageCount_ = 0;
+    std::uint64_t fileSize_ = 0;
 };
 
 //! The stream cipher of the header page and of encoded pages: XORs data
