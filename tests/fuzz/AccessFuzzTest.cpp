@@ -4,9 +4,9 @@
 // with noise or copied over others, files cut short, and the structures a
 // reader follows aimed at (row counts and row offsets of data pages, counts,
 // next-page and usage-map pointers of table definitions, usage maps,
-// long-value chains). Every table of every damaged file is read; each read
-// must end, either with rows that agree with each other or with an error
-// that names the file. The sanitizer build catches reads outside a buffer.
+// long-value references in rows and the links of their chains). Every table of every damaged file
+// is read; each read must end, either with rows that agree with each other or with an error that
+// names the file. The sanitizer build catches reads outside a buffer.
 #include "AdoComError.h"
 #include "AdoConnection.h"
 #include "AdoRecordset.h"
@@ -82,7 +82,7 @@ private:
         const std::size_t pages = f.size() / page_;
         const std::size_t rowCount = jet4 ? 12 : 8;
         const std::size_t somePage = 1 + Pick(pages - 1);
-        switch (Pick(12)) {
+        switch (Pick(13)) {
         case 0: // a bit flipped
             f[Pick(f.size())] ^= static_cast<char>(1u << Pick(8));
             break;
@@ -169,6 +169,24 @@ private:
                 Put(f, start + 1 + Pick(16), 4, Value());
                 break;
             }
+            break;
+        }
+        case 11: { // a word inside a row: lengths, flags and pointers of long values
+            const std::size_t p = PageOf(f, 0x01);
+            if (p == 0)
+                break;
+            const std::size_t rows = Get(f, p * page_ + rowCount, 2);
+            if (rows == 0 || rowCount + 2 + 2 * rows > page_)
+                break;
+            const std::size_t row = Pick(rows);
+            const std::size_t start = Get(f, p * page_ + rowCount + 2 + 2 * row, 2) & 0x1FFF;
+            const std::size_t end =
+                row == 0 ? page_ : Get(f, p * page_ + rowCount + 2 * row, 2) & 0x1FFF;
+            if (start + 4 > end || end > page_)
+                break;
+            const std::size_t lval = PageOf(f, 0x01, true);
+            Put(f, p * page_ + start + Pick(end - start - 3), 4,
+                Pick(2) || lval == 0 ? Value() : static_cast<std::uint32_t>((lval << 8) | Pick(4)));
             break;
         }
         default: { // a usage-map page's bits
@@ -315,7 +333,7 @@ TEST(Fuzz, accessReader) {
     const std::vector<std::string> seeds = WriterSeeds(folder);
     JetDamage damage(Mutator::seed(5150));
     const fs::path file = folder / "damaged.mdb";
-    const int rounds = Mutator::iterations(120);
+    const int rounds = Mutator::iterations(200);
     Outcomes outcomes;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -346,7 +364,7 @@ TEST(Fuzz, accessReaderOnRealFiles) {
     ASSERT_FALSE(seeds.empty());
     JetDamage damage(Mutator::seed(1997));
     const fs::path file = folder / "damaged.mdb";
-    const int rounds = Mutator::iterations(40);
+    const int rounds = Mutator::iterations(80);
     Outcomes outcomes;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

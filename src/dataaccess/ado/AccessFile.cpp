@@ -4,13 +4,10 @@
 #include "AccessSql.h"
 #include "AccessTableCopy.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -26,6 +23,10 @@ std::string Lower(std::string text) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
+
+// The version byte of the header page (Access 97, Access 2000 to 2003).
+constexpr int kJet3 = 0;
+constexpr int kJet4 = 1;
 
 using AccessJet::AppendUtf8;
 using AccessJet::Rc4;
@@ -62,7 +63,7 @@ std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     file->path_ = path;
     file->stamp_ = stamp;
     file->ReadHeader();
-    file->jet_ = std::make_unique<AccessJet::File>(path, file->jetVersion_, file->key_);
+    file->jet_ = std::make_unique<AccessJet::File>(path, file->jetVersion_ == kJet4, file->key_);
     if (sqlite3_open_v2(":memory:", &file->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
         throw AccessFailure("HY001", "Could not create the working copy of '" + path + "'.");
@@ -96,9 +97,9 @@ void AccessFile::ReadHeader() {
     if (page[0] != 0 || std::memcmp(page + 4, "Standard Jet DB", 16) != 0)
         throw AccessFailure("HY000", "Unrecognized database format '" + path_ + "'.");
     jetVersion_ = page[0x14];
-    if (jetVersion_ != 0 && jetVersion_ != 1)
+    if (jetVersion_ != kJet3 && jetVersion_ != kJet4)
         throw AccessFailure("HY000", "Unsupported database version in '" + path_ + "'.");
-    const bool jet4 = jetVersion_ == 1;
+    const bool jet4 = jetVersion_ == kJet4;
     static const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
     Rc4(key, sizeof key, page + 0x18, jet4 ? 128 : 126);
     // The database key (0x3E): pages other than this one are encoded with

@@ -130,8 +130,8 @@ struct File::Field {
     std::size_t size = 0;
 };
 
-File::File(std::string path, int version, std::uint32_t key)
-    : path_(std::move(path)), jet4_(version != 0), key_(key) {
+File::File(std::string path, bool jet4, std::uint32_t key)
+    : path_(std::move(path)), jet4_(jet4), key_(key) {
     pageSize_ = jet4_ ? 4096 : 2048;
     rowCountOffset_ = jet4_ ? 12 : 8;
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -346,35 +346,37 @@ void File::CrackRow(const Table& table, const std::uint8_t* row, std::size_t len
     // for a value), the count of variable columns and their offsets (the
     // last one where the variable data ends). Jet 3 keeps one-byte offsets
     // with a table of where each next 256 bytes begin.
-    const std::string what = "table " + table.name + " has a row that cannot be read";
+    const auto damaged = [&](const std::string& detail = "") {
+        Damaged("table " + table.name + " has a row that cannot be read" + detail);
+    };
     const std::size_t countSize = jet4_ ? 2 : 1;
     if (length < countSize)
-        Damaged(what);
+        damaged();
     const std::size_t rowColumns = jet4_ ? U16(row) : row[0];
     const std::size_t maskSize = (rowColumns + 7) / 8;
     if (countSize + maskSize > length)
-        Damaged(what);
+        damaged();
     const std::uint8_t* mask = row + length - maskSize;
     std::vector<std::size_t> offsets;
     std::size_t dataEnd = length - maskSize;
     if (table.hasVariableColumns) {
         if (jet4_) {
             if (dataEnd < countSize + 2)
-                Damaged(what);
+                damaged();
             const std::size_t count = U16(row + dataEnd - 2);
             if (dataEnd < countSize + 2 + 2 * (count + 1))
-                Damaged(what);
+                damaged();
             offsets.resize(count + 1);
             for (std::size_t i = 0; i <= count; ++i)
                 offsets[i] = U16(row + dataEnd - 4 - 2 * i);
             dataEnd -= 2 + 2 * (count + 1);
         } else {
             if (dataEnd < countSize + 1)
-                Damaged(what);
+                damaged();
             const std::size_t count = row[dataEnd - 1];
             std::size_t jumps = (length - 1) / 256;
             if (dataEnd < countSize + 1 + jumps + count + 1)
-                Damaged(what);
+                damaged();
             const std::size_t first = dataEnd - 2 - jumps; // offset of variable column 0
             // The last jump entry is unused when the offsets end below it.
             if ((first - count) / 256 < jumps)
@@ -412,7 +414,7 @@ void File::CrackRow(const Table& table, const std::uint8_t* row, std::size_t len
             continue;
         }
         if (start < countSize || start > end || end > dataEnd)
-            Damaged(what + ": column " + column.name + " lies outside it");
+            damaged(": column " + column.name + " lies outside it");
         field.bytes = row + start;
         field.size = end - start;
     }
@@ -482,17 +484,19 @@ void File::ReadLongValue(const Table& table, const std::uint8_t* header, std::si
     // 0x80000000 right after the header, 0x40000000 in one long-value row
     // (pointer at 4), neither in a chain of rows that each start with the
     // pointer to the next.
-    const std::string what = "table " + table.name + " has a long value that cannot be read";
+    const auto damaged = [&](const std::string& detail = "") {
+        Damaged("table " + table.name + " has a long value that cannot be read" + detail);
+    };
     out.clear();
     if (size == 0)
         return;
     if (size < kLongValueHeader)
-        Damaged(what);
+        damaged();
     const std::uint32_t word = U32(header);
     const std::size_t length = word & 0x3FFFFFFF;
     if (word & 0x80000000) {
         if (kLongValueHeader + length > size)
-            Damaged(what);
+            damaged();
         out.assign(reinterpret_cast<const char*>(header) + kLongValueHeader, length);
         return;
     }
@@ -502,25 +506,25 @@ void File::ReadLongValue(const Table& table, const std::uint8_t* header, std::si
     Page page;
     while (out.size() < length) {
         if (pointer == 0)
-            Damaged(what + ": its chain ends early");
+            damaged(": its chain ends early");
         if (!seen.insert(pointer).second)
-            Damaged(what + ": its chain runs in a loop at " + PageRow(pointer));
-        ReadPage(pointer >> 8, page, what);
+            damaged(": its chain runs in a loop at " + PageRow(pointer));
+        ReadPage(pointer >> 8, page, "table " + table.name + ": a long value");
         Slot slot;
         if (page[0] != kDataPage || !FindSlot(page, pointer & 0xFF, slot) ||
             (slot.flags & kDeleted))
-            Damaged(what + ": " + PageRow(pointer) + " cannot be found");
+            damaged(": " + PageRow(pointer) + " cannot be found");
         const std::uint8_t* row = &page[slot.start];
         const std::size_t rowLength = slot.end - slot.start;
         Spend(table, budget, rowLength);
         if (single) {
             if (rowLength < length)
-                Damaged(what + ": " + PageRow(pointer) + " is shorter than the value");
+                damaged(": " + PageRow(pointer) + " is shorter than the value");
             out.assign(reinterpret_cast<const char*>(row), length);
             return;
         }
         if (rowLength < 4)
-            Damaged(what + ": " + PageRow(pointer) + " is too short");
+            damaged(": " + PageRow(pointer) + " is too short");
         pointer = U32(row);
         out.append(reinterpret_cast<const char*>(row) + 4,
                    std::min(rowLength - 4, length - out.size()));

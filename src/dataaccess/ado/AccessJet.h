@@ -72,10 +72,10 @@ struct Cell {
 
 class File {
 public:
-    //! Opens path: version 3 (2 KiB pages) or 4 (4 KiB pages); key is the
-    //! database key of the header page, 0 when pages are stored plain.
-    //! Throws AccessFailure HY000 when the file cannot be opened.
-    File(std::string path, int version, std::uint32_t key);
+    //! Opens path: a Jet 4 file (4 KiB pages) or else Jet 3 (2 KiB pages);
+    //! key is the database key of the header page, 0 when pages are stored
+    //! plain. Throws AccessFailure HY000 when the file cannot be opened.
+    File(std::string path, bool jet4, std::uint32_t key);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
