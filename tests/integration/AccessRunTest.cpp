@@ -139,32 +139,40 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
     shortened.close();
 
     // Damaged Student databases: the pages that hold the tables' usage maps
-    // zeroed, or every usage map emptied (its row ends where it starts).
+    // zeroed (the catalogue's too, so that the database cannot be opened), or
+    // the usage map of every table but the catalogue emptied (its row ends
+    // where it starts), so that the first table read fails.
     constexpr int kPage = 4096;
+    const auto u16 = [](const char* p) {
+        return static_cast<unsigned>(static_cast<unsigned char>(p[0])) |
+               static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8;
+    };
     const auto damagedCopy = [&](const QString& name, const auto& damage) {
         const QString folder = temp.path() + "/" + name;
         EXPECT_TRUE(QDir().mkpath(folder + "/Student"));
         QByteArray copy = bytes;
-        for (int page = 2; page < copy.size() / kPage; ++page) {
+        for (unsigned page = 2; page < static_cast<unsigned>(copy.size() / kPage); ++page) {
             char* p = copy.data() + page * kPage;
             // Usage-map rows live on data pages that belong to no table.
             if (p[0] == 0x01 && p[4] == 0 && p[5] == 0 && p[6] == 0 && p[7] == 0)
-                damage(p);
+                damage(p, page);
         }
         QFile out(folder + "/Student/Student.mdb");
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(copy);
         return folder;
     };
-    const QString zeroedMaps =
-        damagedCopy("zeroed-maps", [](char* page) { std::fill(page, page + kPage, '\0'); });
-    const QString emptyMaps = damagedCopy("empty-maps", [](char* page) {
-        const int rows = static_cast<unsigned char>(page[12]) | static_cast<unsigned char>(page[13])
-                                                                    << 8;
-        for (int r = 0; r < rows && 14 + 2 * r + 1 < kPage; ++r) {
-            const int end = r == 0 ? kPage
-                                   : (static_cast<unsigned char>(page[12 + 2 * r]) |
-                                      static_cast<unsigned char>(page[13 + 2 * r]) << 8);
+    const QString zeroedMaps = damagedCopy(
+        "zeroed-maps", [](char* page, unsigned) { std::fill(page, page + kPage, '\0'); });
+    // The catalogue's definition is on page 2, its usage-map pointer at 55.
+    const unsigned catalogueMap =
+        u16(bytes.constData() + 2 * kPage + 55) | u16(bytes.constData() + 2 * kPage + 57) << 16;
+    const QString emptyMaps = damagedCopy("empty-maps", [&](char* page, unsigned number) {
+        const unsigned rows = u16(page + 12);
+        for (unsigned r = 0; r < rows && 15 + 2 * r < kPage; ++r) {
+            if ((number << 8 | r) == catalogueMap)
+                continue;
+            const unsigned end = r == 0 ? kPage : u16(page + 12 + 2 * r);
             page[14 + 2 * r] = static_cast<char>(end & 0xFF);
             page[15 + 2 * r] = static_cast<char>(end >> 8);
         }
@@ -206,10 +214,18 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         EXPECT_TRUE(ReadFile(out + "/BridgeStatus.tmp").contains("\tFailed\t"))
             << result.out.toStdString();
         EXPECT_FALSE(QFile::exists(out + "/Quorvex.HDE"));
-        if (c.folder == zeroedMaps || c.folder == emptyMaps) {
-            EXPECT_TRUE(result.err.contains("Student.mdb' is damaged: table ") &&
-                        result.err.contains("usage map"))
-                << result.err.toStdString();
+        // The reason is in the log: opening the database is a step whose
+        // failure is only logged; a table that cannot be read is an error.
+        if (c.folder == zeroedMaps) {
+            EXPECT_TRUE(LogCopy(out).contains("Student.mdb' is damaged: table MSysObjects: its "
+                                              "usage map"))
+                << LogCopy(out).toStdString();
+        }
+        if (c.folder == emptyMaps) {
+            const QString errors = ErrorLines(out).join('\n');
+            EXPECT_TRUE(errors.contains("Student.mdb' is damaged: table ") &&
+                        errors.contains("usage map"))
+                << LogCopy(out).toStdString();
         }
         if (!c.password.isEmpty()) {
             EXPECT_FALSE((result.out + result.err).contains(c.password));
