@@ -58,6 +58,8 @@ private:
         return Pick(2) ? special[Pick(std::size(special))] : static_cast<std::uint32_t>(random_());
     }
     static std::uint32_t Get(const std::string& f, std::size_t at, int size) {
+        if (at + static_cast<std::size_t>(size) > f.size())
+            return 0;
         std::uint32_t v = 0;
         for (int i = size - 1; i >= 0; --i)
             v = (v << 8) | static_cast<std::uint8_t>(f[at + static_cast<std::size_t>(i)]);
@@ -138,6 +140,8 @@ private:
                 break;
             const std::size_t rows = Get(f, p * page_ + rowCount, 2);
             const std::size_t row = Pick(std::max<std::size_t>(rows, 1));
+            if (rowCount + 4 + 2 * row > page_)
+                break;
             const std::size_t start = Get(f, p * page_ + rowCount + 2 + 2 * row, 2) & 0x1FFF;
             if (start + 4 <= page_)
                 Put(f, p * page_ + start, 4,

@@ -6,10 +6,12 @@
 // against their page, a table definition against the pages it spans, usage
 // maps against their row, column offsets and sizes against the row and the
 // definition, long-value chains against loops and their declared length,
-// and a table may not give more rows than its definition declares. A check
-// that fails raises AccessFailure (HY000) "The file 'PATH' is damaged: ...",
-// saying what is wrong and where. Memory and time stay in proportion to the
-// file: no count or size read from it allocates more than the file holds.
+// and the rows a table gives against the count its definition declares. A
+// check that fails raises AccessFailure (HY000) "The file 'PATH' is damaged:
+// ...", saying what is wrong and where. Memory and time stay in proportion
+// to the file: no count or size read from it allocates more than the file
+// holds, and the rows and long values a table reaches through pointers may
+// not add up to more bytes than the file has.
 #pragma once
 
 #include <cstddef>
