@@ -442,6 +442,15 @@ TEST_F(AccessFileTest, ADamagedStructureIsReportedNotFollowed) {
          "lies outside it"},
         {"Long column of one byte", [&](FileBytes& f) { f.Put(tdef + 63 + 23, 2, 1); },
          "does not fit its type"},
+        {"NUL in a table's name in the catalogue",
+         [&](FileBytes& f) {
+             const std::string name("P\0u\0p\0i\0l\0", 10);
+             const std::size_t catalogue = f.DataPage(2);
+             const std::size_t at = f.data.find(name, catalogue * 4096);
+             ASSERT_LT(at, (catalogue + 1) * 4096);
+             f.data[at + 2] = '\0';
+         },
+         "its catalogue holds a name with a NUL character"},
         {"catalogue page zeroed",
          [&](FileBytes& f) { f.data.replace(2 * FileBytes::kPage, 4096, 4096, '\0'); },
          "page 2 holds no table definition"},

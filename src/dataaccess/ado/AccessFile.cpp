@@ -171,6 +171,11 @@ void AccessFile::LoadCatalog() {
         // tables (system tables too, told apart by their Flags).
         const int objectType = static_cast<int>(number(type) & 0x7F);
         const std::string text = name.kind == AccessJet::Cell::Kind::Text ? name.bytes : "";
+        // No statement can name such an object, and texts with it are cut short.
+        if (text.find('\0') != std::string::npos)
+            throw AccessFailure("HY000", "The file '" + path_ +
+                                             "' is damaged: its catalogue holds a name with a "
+                                             "NUL character.");
         const auto flagBits = static_cast<std::uint32_t>(number(flags));
         if (objectType == 1 && !text.empty())
             tables_[Lower(text)] = {text, page, (flagBits & 0x80000002u) != 0, false};
