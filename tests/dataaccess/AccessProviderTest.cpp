@@ -7,6 +7,7 @@
 #include "AdoConnection.h"
 #include "AdoRecordset.h"
 #include "AdoText.h"
+#include "ShellCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,42 @@ TEST(AccessProvider, ReadsEveryRowOnceAndNoDeletedOne) {
     EXPECT_EQ(Query(TestData() + "/emptyJet4.mdb",
                     "SELECT Name FROM MSysObjects WHERE Type=1 AND Flags=0"),
               Rows{});
+}
+
+// Every table of every file against the row counts of mdbtools' own reader
+// (system tables, whose counts Access does not keep exact, read whole): the
+// checks on pages, usage maps, rows and long values accept every file Access
+// and other libraries wrote.
+TEST(AccessProvider, ReadsEveryTableOfEveryRealFileWhole) {
+    REQUIRE_TEST_DATA();
+    int tables = 0;
+    for (const auto& entry : fs::directory_iterator(TestData())) {
+        if (entry.path().extension() != ".mdb")
+            continue;
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        const std::string password =
+            file.find("with-password") != std::string::npos ? "password" : "";
+        const Rows names = Query(file,
+                                 "SELECT Name, (Flags & 2147483650) <> 0 FROM MSysObjects "
+                                 "WHERE Type = 1 ORDER BY Name",
+                                 password);
+        ASSERT_FALSE(names.empty());
+        for (const auto& name : names) {
+            const std::string table = name[0].substr(5); // after "text:"
+            SCOPED_TRACE(table);
+            const Rows count = Query(file, "SELECT COUNT(*) FROM [" + table + "]", password);
+            ASSERT_EQ(count.size(), 1u);
+            if (name[1] == "long:1")
+                continue;
+            const CommandResult declared =
+                RunCommand("mdb-count " + ShellQuote(file) + " " + ShellQuote(table));
+            ASSERT_EQ(declared.status, 0) << declared.output;
+            EXPECT_EQ(count, Rows{{"long:" + std::to_string(std::stol(declared.output))}});
+            ++tables;
+        }
+    }
+    EXPECT_GT(tables, 20);
 }
 
 TEST(AccessProvider, ChecksTheDatabasePassword) {

@@ -178,6 +178,46 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
     shortened.write(bytes.left(bytes.size() / 2));
     shortened.close();
 
+    // Damaged Student databases: the pages that hold the tables' usage maps
+    // zeroed (the catalogue's too, so that the database cannot be opened), or
+    // the usage map of every table but the catalogue emptied (its row ends
+    // where it starts), so that the first table read fails.
+    constexpr int kPage = 4096;
+    const auto u16 = [](const char* p) {
+        return static_cast<unsigned>(static_cast<unsigned char>(p[0])) |
+               static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8;
+    };
+    const auto damagedCopy = [&](const QString& name, const auto& damage) {
+        const QString folder = temp.path() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(folder + "/Student"));
+        QByteArray copy = bytes;
+        for (unsigned page = 2; page < static_cast<unsigned>(copy.size() / kPage); ++page) {
+            char* p = copy.data() + page * kPage;
+            // Usage-map rows live on data pages that belong to no table.
+            if (p[0] == 0x01 && p[4] == 0 && p[5] == 0 && p[6] == 0 && p[7] == 0)
+                damage(p, page);
+        }
+        QFile out(folder + "/Student/Student.mdb");
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(copy);
+        return folder;
+    };
+    const QString zeroedMaps = damagedCopy(
+        "zeroed-maps", [](char* page, unsigned) { std::fill(page, page + kPage, '\0'); });
+    // The catalogue's definition is on page 2, its usage-map pointer at 55.
+    const unsigned catalogueMap =
+        u16(bytes.constData() + 2 * kPage + 55) | u16(bytes.constData() + 2 * kPage + 57) << 16;
+    const QString emptyMaps = damagedCopy("empty-maps", [&](char* page, unsigned number) {
+        const unsigned rows = u16(page + 12);
+        for (unsigned r = 0; r < rows && 15 + 2 * r < kPage; ++r) {
+            if ((number << 8 | r) == catalogueMap)
+                continue;
+            const unsigned end = r == 0 ? kPage : u16(page + 12 + 2 * r);
+            page[14 + 2 * r] = static_cast<char>(end & 0xFF);
+            page[15 + 2 * r] = static_cast<char>(end >> 8);
+        }
+    });
+
     // A folder without one of its databases: the run stops at the first
     // export that needs it.
     const QString partial = temp.path() + "/partial";
@@ -203,6 +243,8 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         {"not a database", notes, kPassword},
         {"truncated database", cut, kPassword},
         {"missing database", partial, kPassword},
+        {"usage maps zeroed", zeroedMaps, kPassword},
+        {"usage maps emptied", emptyMaps, kPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +254,19 @@ TEST(AccessRun, BadFoldersFailTheRunCleanly) {
         EXPECT_TRUE(ReadFile(out + "/BridgeStatus.tmp").contains("\tFailed\t"))
             << result.out.toStdString();
         EXPECT_FALSE(QFile::exists(out + "/Quorvex.HDE"));
+        // The reason is in the log: opening the database is a step whose
+        // failure is only logged; a table that cannot be read is an error.
+        if (c.folder == zeroedMaps) {
+            EXPECT_TRUE(LogCopy(out).contains("Student.mdb' is damaged: table MSysObjects: its "
+                                              "usage map"))
+                << LogCopy(out).toStdString();
+        }
+        if (c.folder == emptyMaps) {
+            const QString errors = ErrorLines(out).join('\n');
+            EXPECT_TRUE(errors.contains("Student.mdb' is damaged: table ") &&
+                        errors.contains("usage map"))
+                << LogCopy(out).toStdString();
+        }
         if (!c.password.isEmpty()) {
             EXPECT_FALSE((result.out + result.err).contains(c.password));
         }

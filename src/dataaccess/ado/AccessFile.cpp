@@ -5,26 +5,12 @@
 #include "AccessTableCopy.h"
 #include "AdoText.h"
 
-extern "C" {
-#include <mdbtools.h>
-}
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-
-struct AccessFile::Mdb {
-    MdbHandle* handle = nullptr;
-    ~Mdb() {
-        if (handle)
-            mdb_close(handle);
-    }
-};
 
 namespace {
 
@@ -33,62 +19,13 @@ std::map<std::string, std::shared_ptr<AccessFile>>& Cache() {
     return cache;
 }
 
-// The simple stream cipher the header page is obscured with.
-void Rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t length) {
-    std::uint8_t state[256];
-    for (int k = 0; k < 256; ++k)
-        state[k] = static_cast<std::uint8_t>(k);
-    for (int k = 0, j = 0; k < 256; ++k) {
-        j = (j + state[k] + key[static_cast<std::size_t>(k) % keyLength]) & 0xFF;
-        std::swap(state[k], state[j]);
-    }
-    for (std::size_t n = 0, i = 0, j = 0; n < length; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + state[i]) & 0xFF;
-        std::swap(state[i], state[j]);
-        data[n] ^= state[(state[i] + state[j]) & 0xFF];
-    }
-}
+// The version byte of the header page (Access 97, Access 2000 to 2003).
+constexpr int kJet3 = 0;
+constexpr int kJet4 = 1;
 
+using AccessJet::Rc4;
 using AccessTableCopy::Exec;
 using AccessTableCopy::Statement;
-
-// libmdb reports some read failures by printing to stdout and stderr, which
-// carry the host's messages: while it runs, both go to /dev/null. Failures
-// reach the caller through the checks of this file instead.
-class QuietOutput {
-public:
-    QuietOutput() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0)
-            return;
-        out_ = ::dup(1);
-        err_ = ::dup(2);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::close(null);
-    }
-    ~QuietOutput() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        if (out_ >= 0) {
-            ::dup2(out_, 1);
-            ::close(out_);
-        }
-        if (err_ >= 0) {
-            ::dup2(err_, 2);
-            ::close(err_);
-        }
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-private:
-    int out_ = -1;
-    int err_ = -1;
-};
 
 } // namespace
 
@@ -120,11 +57,7 @@ std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     file->path_ = path;
     file->stamp_ = stamp;
     file->ReadHeader();
-    QuietOutput quiet;
-    file->mdb_ = std::make_unique<Mdb>();
-    file->mdb_->handle = mdb_open(path.c_str(), MDB_NOFLAGS);
-    if (!file->mdb_->handle)
-        throw AccessFailure("HY000", "Unrecognized database format '" + path + "'.");
+    file->jet_ = std::make_unique<AccessJet::File>(path, file->jetVersion_ == kJet4, file->key_);
     if (sqlite3_open_v2(":memory:", &file->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
         throw AccessFailure("HY001", "Could not create the working copy of '" + path + "'.");
@@ -135,6 +68,7 @@ std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     // the JET collation does not respect (trailing blanks do not count): a
     // join of "Smith " to "Smith" would lose the row. Without them the join
     // keys are compared through the collation only.
+    // The call reports nothing; PlanFiltersJoinKeys checks each statement.
     constexpr int kBloomFilter = 0x00080000;
     constexpr int kBloomPulldown = 0x00100000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, file->db_, kBloomFilter | kBloomPulldown);
@@ -157,11 +91,16 @@ void AccessFile::ReadHeader() {
     if (page[0] != 0 || std::memcmp(page + 4, "Standard Jet DB", 16) != 0)
         throw AccessFailure("HY000", "Unrecognized database format '" + path_ + "'.");
     jetVersion_ = page[0x14];
-    if (jetVersion_ != MDB_VER_JET3 && jetVersion_ != MDB_VER_JET4)
+    if (jetVersion_ != kJet3 && jetVersion_ != kJet4)
         throw AccessFailure("HY000", "Unsupported database version in '" + path_ + "'.");
-    const bool jet4 = jetVersion_ == MDB_VER_JET4;
+    const bool jet4 = jetVersion_ == kJet4;
     static const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
     Rc4(key, sizeof key, page + 0x18, jet4 ? 128 : 126);
+    // The database key (0x3E): pages other than this one are encoded with
+    // it when it is not 0.
+    key_ = static_cast<std::uint32_t>(page[0x3E]) | (static_cast<std::uint32_t>(page[0x3F]) << 8) |
+           (static_cast<std::uint32_t>(page[0x40]) << 16) |
+           (static_cast<std::uint32_t>(page[0x41]) << 24);
     password_.clear();
     if (!jet4) {
         for (int i = 0; i < 20 && page[0x42 + i]; ++i)
@@ -191,55 +130,86 @@ bool AccessFile::PasswordMatches(const std::string& password) const {
 }
 
 void AccessFile::LoadCatalog() {
-    MdbHandle* mdb = mdb_->handle;
-    if (!mdb_read_catalog(mdb, MDB_ANY))
-        throw AccessFailure("HY000", "The catalogue of '" + path_ + "' cannot be read.");
+    // The system table MSysObjects always starts at page 2; Id holds the
+    // first page of a table's definition in its low three bytes.
+    const AccessJet::Table system = jet_->ReadTable(2, "MSysObjects");
+    int columns[4] = {-1, -1, -1, -1};
+    static const char* const names[4] = {"id", "name", "type", "flags"};
+    for (std::size_t c = 0; c < system.columns.size(); ++c)
+        for (int n = 0; n < 4; ++n)
+            if (AdoText::Lower(system.columns[c].name) == names[n])
+                columns[n] = static_cast<int>(c);
+    for (int n = 0; n < 4; ++n)
+        if (columns[n] < 0)
+            throw AccessFailure("HY000", "The file '" + path_ +
+                                             "' is damaged: its catalogue has no column " +
+                                             names[n] + ".");
+    const std::string what = "Could not list the tables of '" + path_ + "'";
     Exec(db_,
          "CREATE TABLE MSysObjects (Id INTEGER, Name TEXT COLLATE JET, Type INTEGER, "
          "Flags INTEGER)",
-         "Could not list the tables of '" + path_ + "'");
+         what);
     Statement insert;
-    sqlite3_prepare_v2(db_, "INSERT INTO MSysObjects VALUES (?, ?, ?, ?)", -1, &insert.stmt,
-                       nullptr);
-    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    AccessTableCopy::Prepare(db_, "INSERT INTO MSysObjects VALUES (?, ?, ?, ?)", insert, what);
+    AccessJet::Cell value;
+    jet_->ReadRows(system, true, [&](const std::vector<AccessJet::Cell>& cells) {
+        const AccessJet::Cell& id = cells[static_cast<std::size_t>(columns[0])];
+        const AccessJet::Cell& name = cells[static_cast<std::size_t>(columns[1])];
+        const AccessJet::Cell& type = cells[static_cast<std::size_t>(columns[2])];
+        const AccessJet::Cell& flags = cells[static_cast<std::size_t>(columns[3])];
+        const auto number = [](const AccessJet::Cell& cell) {
+            return cell.kind == AccessJet::Cell::Kind::Integer ? cell.integer : 0;
+        };
+        const auto page = static_cast<std::uint32_t>(number(id)) & 0x00FFFFFF;
         // The catalogue's object type is the Type of the system table: 1 for
         // tables (system tables too, told apart by their Flags).
-        if (entry->object_type == MDB_TABLE)
-            tables_[AdoText::Lower(entry->object_name)] = {entry, false};
-        sqlite3_bind_int64(insert.stmt, 1, static_cast<sqlite3_int64>(entry->table_pg));
-        sqlite3_bind_text(insert.stmt, 2, entry->object_name, -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert.stmt, 3, entry->object_type);
-        sqlite3_bind_int64(insert.stmt, 4, static_cast<std::uint32_t>(entry->flags));
-        sqlite3_step(insert.stmt);
-        sqlite3_reset(insert.stmt);
-    }
-    // The catalogue is this view of it, never the system table read raw.
-    auto system = tables_.find("msysobjects");
-    if (system != tables_.end()) {
-        // A truncated file loses catalogue rows silently: the system table's
-        // own row count tells.
-        MdbTableDef* table = mdb_read_table(static_cast<MdbCatalogEntry*>(system->second.first));
-        const unsigned declared = table ? table->num_rows : 0;
-        if (table)
-            mdb_free_tabledef(table);
-        if (declared != mdb->num_catalog)
+        const int objectType = static_cast<int>(number(type) & 0x7F);
+        const std::string text = name.kind == AccessJet::Cell::Kind::Text ? name.bytes : "";
+        // No statement can name such an object, and texts with it are cut short.
+        if (text.find('\0') != std::string::npos)
             throw AccessFailure("HY000", "The file '" + path_ +
-                                             "' is damaged: its catalogue "
-                                             "declares " +
-                                             std::to_string(declared) + " objects, " +
-                                             std::to_string(mdb->num_catalog) + " could be read.");
-    }
-    tables_["msysobjects"] = {nullptr, true};
+                                             "' is damaged: its catalogue holds a name with a "
+                                             "NUL character.");
+        const auto flagBits = static_cast<std::uint32_t>(number(flags));
+        if (objectType == 1 && !text.empty())
+            tables_[AdoText::Lower(text)] = {text, page, (flagBits & 0x80000002u) != 0, false};
+        value.kind = AccessJet::Cell::Kind::Integer;
+        value.integer = page;
+        AccessTableCopy::Bind(db_, insert.stmt, 1, value, what);
+        value.kind = AccessJet::Cell::Kind::Text;
+        value.bytes = text;
+        AccessTableCopy::Bind(db_, insert.stmt, 2, value, what);
+        value.kind = AccessJet::Cell::Kind::Integer;
+        value.integer = objectType;
+        AccessTableCopy::Bind(db_, insert.stmt, 3, value, what);
+        value.integer = flagBits;
+        AccessTableCopy::Bind(db_, insert.stmt, 4, value, what);
+        AccessTableCopy::Step(db_, insert.stmt, what);
+    });
+    // The catalogue is this view of it, never the system table read raw.
+    tables_["msysobjects"] = {"MSysObjects", 2, true, true};
 }
 
 void AccessFile::Load(const std::vector<std::string>& names) {
-    QuietOutput quiet;
     for (const std::string& name : names) {
         auto found = tables_.find(AdoText::Lower(name));
-        if (found == tables_.end() || found->second.second)
+        if (found == tables_.end() || found->second.loaded)
             continue;
-        AccessTableCopy::Copy(found->second.first, name, db_, path_);
-        found->second.second = true;
+        const AccessJet::Table table = jet_->ReadTable(found->second.page, found->second.name);
+        AccessTableCopy::Copy(*jet_, table, !found->second.system, db_);
+        found->second.loaded = true;
     }
+}
+
+bool AccessFile::PlanFiltersJoinKeys(const std::string& sql) const {
+    Statement explain;
+    if (sqlite3_prepare_v2(db_, ("EXPLAIN " + sql).c_str(), -1, &explain.stmt, nullptr) !=
+        SQLITE_OK)
+        return false;
+    while (sqlite3_step(explain.stmt) == SQLITE_ROW) {
+        const auto* opcode = reinterpret_cast<const char*>(sqlite3_column_text(explain.stmt, 1));
+        if (opcode && (std::strcmp(opcode, "Filter") == 0 || std::strcmp(opcode, "FilterAdd") == 0))
+            return true;
+    }
+    return false;
 }

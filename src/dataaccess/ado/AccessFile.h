@@ -1,15 +1,18 @@
-// AccessFile: one Jet 3 or Jet 4 database file, read with libmdb into an
+// AccessFile: one Jet 3 or Jet 4 database file, read with AccessJet into an
 // in-memory SQLite database.
 //
 // AccessProvider asks for a file with Get, checks the password against the
-// one the file's header page holds (libmdb opens protected files without
-// one), and loads the tables a statement names before running it on Db().
+// one the file's header page holds (the pages themselves open without
+// it), and loads the tables a statement names before running it on Db().
 // A table is read once per file and process: the file object is cached and
 // reused by the next connection to the same path until the file changes on
 // disk. Values keep their Jet types: see the declared column types in
 // AccessTableCopy.cpp, which AccessProvider turns back into VARIANT types.
 #pragma once
 
+#include "AccessJet.h"
+
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -51,6 +54,13 @@ public:
     //! table cannot be read whole (a damaged file).
     void Load(const std::vector<std::string>& names);
 
+    //! True when the plan of sql (a statement on Db()) filters join keys
+    //! through a Bloom filter. Such a filter hashes text without the JET
+    //! collation, so rows whose keys differ only in letter case or trailing
+    //! blanks would be lost; Get turns the filters off, and AccessProvider
+    //! refuses a statement whose plan still has one.
+    bool PlanFiltersJoinKeys(const std::string& sql) const;
+
     sqlite3* Db() const { return db_; }
     const std::string& Path() const { return path_; }
 
@@ -60,7 +70,12 @@ private:
         long long seconds = 0, nanoseconds = 0;
         bool operator==(const Stamp&) const = default;
     };
-    struct Mdb;
+    struct Entry {
+        std::string name;    //!< as the catalogue spells it
+        std::uint32_t page;  //!< first page of the table definition
+        bool system = false; //!< a system table (Flags 0x80000000 or 0x2)
+        bool loaded = false;
+    };
 
     AccessFile() = default;
     void ReadHeader();
@@ -68,11 +83,11 @@ private:
 
     std::string path_;
     Stamp stamp_;
-    std::unique_ptr<Mdb> mdb_;
+    std::unique_ptr<AccessJet::File> jet_;
     sqlite3* db_ = nullptr;
     int jetVersion_ = 0;
+    std::uint32_t key_ = 0;
     std::string password_;
-    //! Tables by lower-case name: the catalogue entry and whether it is loaded.
-    std::map<std::string, std::pair<void*, bool>> tables_;
-    bool catalogLoaded_ = false;
+    //! Tables by lower-case name.
+    std::map<std::string, Entry> tables_;
 };

@@ -85,13 +85,17 @@ private:
                 value.lo64 = money < 0 ? 0 - static_cast<std::uint64_t>(money)
                                        : static_cast<std::uint64_t>(money);
                 store.PutDecimal(c, value);
-            } else if (AdoValueText::ParseDecimal(
+            } else if (storage == SQLITE_TEXT &&
+                       AdoValueText::ParseDecimal(
                            std::string_view(
                                reinterpret_cast<const char*>(
                                    sqlite3_column_text(statement_, column)),
                                static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))),
                            value)) {
                 store.PutDecimal(c, value);
+            } else {
+                // More digits than a DECIMAL holds, as the ODBC path reports it.
+                store.PutUnreadable(c, adFieldDataOverflow);
             }
             return;
         }
@@ -271,6 +275,11 @@ std::unique_ptr<AdoCursor> AccessProvider::Execute(const std::string& sql, AdoRo
                             : message.rfind("no such column", 0) == 0 ? "42S22"
                                                                       : "42000";
         state_->Fail(state, message);
+    }
+    if (state_->file->PlanFiltersJoinKeys(translation.sql)) {
+        sqlite3_finalize(statement);
+        state_->Fail("HY000", "The statement would compare join keys without the Jet text "
+                              "comparison (SQLite's Bloom filter could not be turned off).");
     }
     const int count = sqlite3_column_count(statement);
     if (count == 0) {

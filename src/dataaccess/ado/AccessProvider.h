@@ -3,13 +3,15 @@
 // A connection string "Driver={Microsoft Access Driver (*.mdb)};Dbq=FILE;
 // Uid=Admin;Pwd=P;" opens FILE: its path is matched against the disk one
 // component at a time without regard to letter case ("\" and doubled
-// separators are accepted), the file is read with libmdb (AccessFile) and its
+// separators are accepted), the file is read (AccessFile) and its
 // database password checked. Statements run on the file's SQLite copy after
 // AccessSql translated them; the tables they name are loaded first. Values
 // reach the row store typed as the Access ODBC driver types them: Text and
 // Memo as BSTR, Byte UI1, Integer I2, Long I4, Single R4, Double R8,
-// Currency DECIMAL (four decimals), Date/Time DATE, Yes/No BOOL, OLE Object
-// as bytes. Errors have the source "Access".
+// Currency DECIMAL (four decimals), Decimal DECIMAL (a value with more
+// digits than a DECIMAL holds has the field status adFieldDataOverflow),
+// Date/Time DATE, Yes/No BOOL, OLE Object as bytes. Errors have the source
+// "Access".
 #pragma once
 
 #include "AdoProvider.h"

@@ -1,11 +1,12 @@
 // AccessTableCopy: copies one Jet table into the SQLite copy of its file.
 //
 // AccessFile calls it the first time a statement names the table. The rows
-// are walked page by page as the file stores them (deleted rows skipped,
-// rows moved to overflow pages followed, Memo and OLE values read whole from
-// their long-value pages) and inserted with the column types described in
-// AccessTableCopy.cpp, which AccessProvider turns back into VARIANT types.
+// come from AccessJet (deleted rows left out, moved rows followed, Memo and
+// OLE values read whole) and are inserted with the column types described
+// in AccessTableCopy.cpp, which AccessProvider turns back into VARIANT types.
 #pragma once
+
+#include "AccessJet.h"
 
 #include <string>
 
@@ -14,12 +15,11 @@ struct sqlite3_stmt;
 
 namespace AccessTableCopy {
 
-//! Creates the table of catalogEntry (an MdbCatalogEntry of the open file at
-//! path) in db under its own name and fills it, in one transaction. Throws
-//! AccessFailure (HY000) when the table cannot be read whole: a definition or
-//! row that cannot be read, fewer rows than the definition declares; db is
-//! left without the table then.
-void Copy(void* catalogEntry, const std::string& name, sqlite3* db, const std::string& path);
+//! Creates table in db under its own name and fills it from file, in one
+//! transaction; exactCount as for AccessJet::File::ReadRows. Throws
+//! AccessFailure (HY000) when the table cannot be read whole (see
+//! AccessJet); db is left without the table then.
+void Copy(const AccessJet::File& file, const AccessJet::Table& table, bool exactCount, sqlite3* db);
 
 //! Runs a statement of db that returns nothing; throws AccessFailure (HY000)
 //! with what and SQLite's message on failure.
@@ -33,5 +33,18 @@ struct Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 };
+
+//! Prepares sql on db into statement; throws AccessFailure (HY000) with
+//! what and SQLite's message on failure.
+void Prepare(sqlite3* db, const std::string& sql, Statement& statement, const std::string& what);
+
+//! Binds the value of cell to parameter slot (1-based) of statement; throws
+//! AccessFailure (HY000) with what and SQLite's message on failure.
+void Bind(sqlite3* db, sqlite3_stmt* statement, int slot, const AccessJet::Cell& cell,
+          const std::string& what);
+
+//! Runs an insert or update statement once and resets it; throws
+//! AccessFailure (HY000) with what and SQLite's message on failure.
+void Step(sqlite3* db, sqlite3_stmt* statement, const std::string& what);
 
 } // namespace AccessTableCopy

@@ -3,7 +3,7 @@
 // The data-access classes were shaped around ActiveX Data Objects: VARIANT type
 // tags, HRESULTs, field status and attribute values, cursor types. This header
 // keeps those numbers so that the callers read the same values on Linux,
-// where the layer talks to unixODBC and reads Access files with libmdb instead.
+// where the layer talks to unixODBC and reads Access files itself instead.
 #pragma once
 
 #include <cstdint>
