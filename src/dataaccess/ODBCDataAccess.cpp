@@ -8,6 +8,7 @@
 #include "XException.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 ODBCDataAccess::ODBCDataAccess(int options)
@@ -372,14 +373,20 @@ XString ODBCDataAccess::GetFieldValue(DataAccessField* field) {
 XString ODBCDataAccess::GetFieldText(DataAccessField* field) {
     XString text = GetFieldValue(field);
     text.trim();
-    text.removeChars("\t");
+    // removeChars walks the whole text through a table of its set, and drops
+    // NUL bytes as well as TABs; most values hold neither, which two library
+    // scans tell for much less.
+    const std::size_t length = static_cast<std::size_t>(text.length());
+    if (length > 0 &&
+        (std::memchr(text.c_str(), '\t', length) != nullptr || std::strlen(text.c_str()) != length))
+        text.removeChars("\t");
     return text;
 }
 
 XString ODBCDataAccess::GetFieldLine(DataAccessField* field) {
     XString text = GetFieldText(field);
     text.trim();
-    return DataAccessText::WithoutLineBreaks(text);
+    return DataAccessText::WithoutLineBreaks(std::move(text));
 }
 
 XBuffer ODBCDataAccess::GetFieldBytes(DataAccessField* field) {

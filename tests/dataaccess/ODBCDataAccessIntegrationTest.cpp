@@ -349,6 +349,8 @@ TEST_F(ODBCDataAccessIntegration, EveryColumnTypeThroughTheReaders) {
         {"BLOB", "x'00ff10'", "", 0, 0, false, -1},
         {"INT", "NULL", "", 0, 0, false, -1},
         {"DATE", "NULL", "", 0, 0, false, -1},
+        // A NUL byte goes with the TABs.
+        {"VARCHAR(40)", "'a\\0b\t'", "ab", 0, 0, true, -1},
     };
     std::string create = "CREATE TABLE kinds (";
     std::string insert = "INSERT INTO kinds VALUES (";
