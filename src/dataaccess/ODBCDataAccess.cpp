@@ -629,6 +629,7 @@ const std::vector<std::string>* ODBCDataAccess::ListedColumns(const XString& tab
     }
     return known->second.comparable ? &known->second.keys : nullptr;
 }
+
 bool ODBCDataAccess::NamesMissingObject(const std::vector<AdoError>& errors) {
     for (const AdoError& error : errors) {
         // 42S02 and 42S22: no such table or view, no such column (S0002 and
