@@ -7,6 +7,7 @@
 #include "XTime.h"
 
 #include <cmath>
+#include <utility>
 
 DataAccessBase::DataAccessBase() = default;
 
@@ -58,7 +59,7 @@ XString DataAccessBase::ColumnText() {
         return XString();
     XString text = GetFieldText(CurrentField());
     text.trim();
-    return DataAccessText::WithoutLineBreaks(text);
+    return DataAccessText::WithoutLineBreaks(std::move(text));
 }
 
 XString DataAccessBase::ColumnTrimmedText() {
@@ -233,7 +234,7 @@ XString DataAccessBase::FieldYesNoFlag(DataAccessField* field) {
         return ColumnYesNoFlag();
     XString text = GetFieldText(field);
     text.trim();
-    return DataAccessText::YesNoFlag(DataAccessText::WithoutLineBreaks(text));
+    return DataAccessText::YesNoFlag(DataAccessText::WithoutLineBreaks(std::move(text)));
 }
 
 XString DataAccessBase::ColumnTruncatedNumber() {

@@ -100,10 +100,9 @@ XString DataAccessText::ActivityWord(const XString& text) {
     return text;
 }
 
-XString DataAccessText::WithoutLineBreaks(const XString& text) {
-    XString result = text;
-    for (int i = 0; i < result.length(); ++i)
-        if (result[i] == '\t' || result[i] == '\r' || result[i] == '\n')
-            result[i] = ' ';
-    return result;
+XString DataAccessText::WithoutLineBreaks(XString text) {
+    for (int i = 0; i < text.length(); ++i)
+        if (text[i] == '\t' || text[i] == '\r' || text[i] == '\n')
+            text[i] = ' ';
+    return text;
 }

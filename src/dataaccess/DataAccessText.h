@@ -28,6 +28,7 @@ public:
     //! text unchanged.
     static XString ActivityWord(const XString& text);
 
-    //! text with every TAB, CR and LF replaced by a blank.
-    static XString WithoutLineBreaks(const XString& text);
+    //! text with every TAB, CR and LF replaced by a blank (in place: a text
+    //! moved in costs no copy).
+    static XString WithoutLineBreaks(XString text);
 };

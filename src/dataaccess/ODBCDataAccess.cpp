@@ -7,6 +7,8 @@
 #include "ODBCValue.h"
 #include "XException.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 ODBCDataAccess::ODBCDataAccess(int options)
@@ -186,6 +188,7 @@ void ODBCDataAccess::OpenConnection(const XString& text) {
     connectionString = text;
     // Another connection may reach another database.
     tableNames_.Clear();
+    columnLists_.clear();
     try {
         connection_->SetMode(AdoConnection::adModeRead);
         Log(8, "Open in Read Only Access Mode.");
@@ -208,6 +211,7 @@ void ODBCDataAccess::CloseConnection() {
         return;
     }
     tableNames_.Clear();
+    columnLists_.clear();
     try {
         if (connection_->State() == adStateOpen)
             connection_->Close();
@@ -418,14 +422,20 @@ XString ODBCDataAccess::GetFieldValue(DataAccessField* field) {
 XString ODBCDataAccess::GetFieldText(DataAccessField* field) {
     XString text = GetFieldValue(field);
     text.trim();
-    text.removeChars("\t");
+    // removeChars walks the whole text through a table of its set, and drops
+    // NUL bytes as well as TABs; most values hold neither, which two library
+    // scans tell for much less.
+    const std::size_t length = static_cast<std::size_t>(text.length());
+    if (length > 0 &&
+        (std::memchr(text.c_str(), '\t', length) != nullptr || std::strlen(text.c_str()) != length))
+        text.removeChars("\t");
     return text;
 }
 
 XString ODBCDataAccess::GetFieldLine(DataAccessField* field) {
     XString text = GetFieldText(field);
     text.trim();
-    return DataAccessText::WithoutLineBreaks(text);
+    return DataAccessText::WithoutLineBreaks(std::move(text));
 }
 
 XBuffer ODBCDataAccess::GetFieldBytes(DataAccessField* field) {
@@ -600,24 +610,9 @@ bool ODBCDataAccess::RunProbe(const XString& query, ODBCProbe::Test test, bool f
     return true;
 }
 
-bool ODBCDataAccess::AnswerProbe(const ODBCProbe& probe, const XString& subject, bool fieldLines) {
-    XString query = probe.query;
-    ODBCProbe::Test test = probe.test;
-    if (!probe.fallback.isEmpty() && !TrialQuery(probe.query)) {
-        if (fieldLines)
-            Log(8, "TrialQuery Failed.  Trying Count");
-        query = probe.fallback;
-        test = probe.fallbackTest;
-    }
-    Log(9, (fieldLines ? "Field Exists query:" : "Table Exists query:") + query);
+template <class Body> bool ODBCDataAccess::Probing(const XString& subject, Body body) {
     try {
-        if (RunProbe(query, test, fieldLines))
-            return true;
-        if (probe.confirm.isEmpty())
-            return false;
-        Log(9, (fieldLines ? "Field Exists confirmed by:" : "Table Exists confirmed by:") +
-                   probe.confirm);
-        return RunProbe(probe.confirm, ODBCProbe::Opens, fieldLines);
+        return body();
     } catch (const AdoComError& e) {
         const XString text = ComErrorText(connection_.get(), e);
         // The database answered that there is no such table or column: the
@@ -630,6 +625,58 @@ bool ODBCDataAccess::AnswerProbe(const ODBCProbe& probe, const XString& subject,
     } catch (const XException& e) {
         throw XException(("The probe for " + subject + " failed: " + e.what()).c_str());
     }
+}
+
+bool ODBCDataAccess::AnswerProbe(const ODBCProbe& probe, const XString& subject, bool fieldLines) {
+    XString query = probe.query;
+    ODBCProbe::Test test = probe.test;
+    if (!probe.fallback.isEmpty() && !TrialQuery(probe.query)) {
+        if (fieldLines)
+            Log(8, "TrialQuery Failed.  Trying Count");
+        query = probe.fallback;
+        test = probe.fallbackTest;
+    }
+    Log(9, (fieldLines ? "Field Exists query:" : "Table Exists query:") + query);
+    return Probing(subject, [&] {
+        if (RunProbe(query, test, fieldLines))
+            return true;
+        if (probe.confirm.isEmpty())
+            return false;
+        Log(9, (fieldLines ? "Field Exists confirmed by:" : "Table Exists confirmed by:") +
+                   probe.confirm);
+        return RunProbe(probe.confirm, ODBCProbe::Opens, fieldLines);
+    });
+}
+
+const std::vector<std::string>* ODBCDataAccess::ListedColumns(const XString& tableName,
+                                                              const XString& listQuery) {
+    const std::string table(tableName.c_str());
+    auto known = columnLists_.find(table);
+    if (known == columnLists_.end()) {
+        Log(9, "Field Exists query:" + listQuery);
+        auto list = std::make_unique<AdoRecordset>();
+        list->Open(listQuery.toUtf8(), *connection_, adOpenForwardOnly);
+        Log(8, "Query Succeeded.");
+        // The list becomes the current result while it is read, as a probe does.
+        struct SetAside {
+            std::unique_ptr<AdoRecordset>& current;
+            std::unique_ptr<AdoRecordset>& other;
+            ~SetAside() { std::swap(current, other); }
+        } setAside{recordset_, list};
+        std::swap(recordset_, list);
+        ColumnList columns;
+        ODBCField first(nullptr, XString(), 0);
+        for (bool more = GetFirstRecord(); more && columns.comparable; more = GetNextRecord()) {
+            std::string key = ODBCProbe::ColumnKey(GetFieldValue(&first));
+            columns.comparable = !key.empty();
+            columns.keys.push_back(std::move(key));
+        }
+        std::sort(columns.keys.begin(), columns.keys.end());
+        Log(8, "Listed " + XString(static_cast<int>(columns.keys.size())) + " columns of " +
+                   tableName + (columns.comparable ? "" : ", not all of plain names"));
+        known = columnLists_.emplace(table, std::move(columns)).first;
+    }
+    return known->second.comparable ? &known->second.keys : nullptr;
 }
 
 bool ODBCDataAccess::NamesMissingObject(const std::vector<AdoError>& errors) {
@@ -711,5 +758,26 @@ bool ODBCDataAccess::FieldExists(const XString& givenTable, const XString& field
         ODBCProbe::ForField(databaseType, tableName, fieldName, quoteFieldNames, quoteTableNames);
     if (!probe.defined)
         throw XException("DB Type not defined for FieldExists yet, feel free to do so.");
-    return AnswerProbe(probe, "field " + fieldName + " of table " + tableName, true);
+    const XString subject = "field " + fieldName + " of table " + tableName;
+    const XString listQuery = ODBCProbe::ForColumnList(databaseType, tableName);
+    const std::string key = ODBCProbe::ColumnKey(fieldName);
+    const std::vector<std::string>* columns = nullptr;
+    if (!listQuery.isEmpty() && !key.empty()) {
+        Probing(subject, [&] {
+            columns = ListedColumns(tableName, listQuery);
+            return true;
+        });
+    }
+    if (!columns)
+        return AnswerProbe(probe, subject, true);
+    Log(8, "Check Result Count.");
+    if (std::binary_search(columns->begin(), columns->end(), key)) {
+        Log(8, "Field Valid.");
+        return true;
+    }
+    Log(8, "Query RecordCount = 0");
+    if (probe.confirm.isEmpty())
+        return false;
+    Log(9, "Field Exists confirmed by:" + probe.confirm);
+    return Probing(subject, [&] { return RunProbe(probe.confirm, ODBCProbe::Opens, true); });
 }

@@ -25,6 +25,7 @@
 #include "ODBCQuery.h"
 #include "ODBCTableNames.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -185,7 +186,10 @@ public:
 
     //! tableName is looked up with StoredTableName first.
     bool TableExists(const XString& tableName);
-    //! tableName is the table's lookup name (looked up with StoredTableName).
+    //! tableName is the table's lookup name (looked up with StoredTableName). On MySQL the first column probe
+    //! of a table reads the catalogue's list of its columns once for the
+    //! connection and the probes of that table are answered from it (a
+    //! column the list lacks is still confirmed with the table itself).
     bool FieldExists(const XString& tableName, const XString& fieldName);
     //! True when query can be opened; false on any failure, which it does not log.
     bool TrialQuery(const XString& query);
@@ -219,6 +223,16 @@ private:
     // Runs probe (its fallback, its confirmation) and gives the answer of
     // TableExists and FieldExists; subject names the object in the failure.
     bool AnswerProbe(const ODBCProbe& probe, const XString& subject, bool fieldLines);
+    // Runs body, a probe's statements; turns a failure into the probe's
+    // answer (false when the database said the object does not exist) or its
+    // XException naming subject.
+    template <class Body> bool Probing(const XString& subject, Body body);
+    // The columns of tableName as the column probe's catalogue lists them
+    // (ODBCProbe::ColumnKey of each), read with listQuery once per connection.
+    // Null when one of them is not a plain name, so that the list cannot
+    // answer for the table. Throws AdoComError or XException as RunProbe.
+    const std::vector<std::string>* ListedColumns(const XString& tableName,
+                                                  const XString& listQuery);
     // True when errors say that a table or column does not exist.
     static bool NamesMissingObject(const std::vector<AdoError>& errors);
     // A current result that records can be read from.
@@ -242,4 +256,11 @@ private:
     // The columns (table.column, lower case) whose zero dates were reported.
     std::set<std::string> zeroDateColumns_;
     AdoVariant value_;
+    // ListedColumns' lists of the open connection, by table name; a table
+    // whose list cannot answer is kept with comparable false.
+    struct ColumnList {
+        bool comparable = true;
+        std::vector<std::string> keys; // sorted
+    };
+    std::map<std::string, ColumnList> columnLists_;
 };

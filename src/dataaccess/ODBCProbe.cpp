@@ -185,3 +185,25 @@ ODBCProbe ODBCProbe::ForField(int databaseType, const XString& table, const XStr
         return ODBCProbe();
     }
 }
+
+XString ODBCProbe::ForColumnList(int databaseType, const XString& tableName) {
+    if (databaseType != DBTypeMySQL || ColumnKey(tableName).empty())
+        return XString();
+    return XString::format("SELECT column_name FROM information_schema.COLUMNS C WHERE "
+                           "(table_name = '%s' AND table_schema = DATABASE())",
+                           tableName.c_str());
+}
+
+std::string ODBCProbe::ColumnKey(const XString& name) {
+    std::string key;
+    key.reserve(static_cast<std::size_t>(name.length()));
+    for (int i = 0; i < name.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\' || c == '?')
+            return std::string();
+        key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    while (!key.empty() && key.back() == ' ')
+        key.pop_back();
+    return key;
+}

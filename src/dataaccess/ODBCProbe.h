@@ -14,6 +14,8 @@
 
 #include "XString.h"
 
+#include <string>
+
 struct ODBCProbe {
     //! How a probe's result is judged.
     enum Test {
@@ -42,4 +44,18 @@ struct ODBCProbe {
     //! The column probe of databaseType for fieldName in tableName.
     static ODBCProbe ForField(int databaseType, const XString& tableName, const XString& fieldName,
                               bool quoteFieldNames, bool quoteTableNames);
+
+    //! The catalogue statement that lists, in its first column, every column of
+    //! tableName that the column probe of databaseType could find, so that one
+    //! statement a table answers all its column probes; empty when the type
+    //! has none or when tableName is not a plain name (see ColumnKey).
+    static XString ForColumnList(int databaseType, const XString& tableName);
+    //! The form in which the column probe's catalogue compares a column name
+    //! of plain ASCII (letter case and trailing blanks ignored, as the
+    //! catalogue's collation does): the name in upper case without trailing
+    //! blanks. Empty for a name that the list cannot answer for exactly: an
+    //! empty name, or one with a quote, a backslash, a control character, a
+    //! question mark (what a character without an 8-bit form turns into) or
+    //! a byte above 127 (which the collation may equate with an ASCII letter).
+    static std::string ColumnKey(const XString& name);
 };

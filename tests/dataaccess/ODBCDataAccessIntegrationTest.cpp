@@ -1,6 +1,7 @@
 // Integration tests of ODBCDataAccess against the real MariaDB server through
 // the "MariaDB Unicode" ODBC driver: connecting, probing, running a described
 // query and reading every column type through the readers.
+#include "ODBCProbe.h"
 #include "RecordingAccess.h"
 #include "TestDatabase.h"
 #include "XDate.h"
@@ -140,6 +141,54 @@ TEST_F(ODBCDataAccessIntegration, ProbesTellAbsentFromFailed) {
         << lost;
     EXPECT_THROW(access.AddTable("", "NoSuchTable", "N", false), XException);
     EXPECT_THROW(access.FieldExists("Pupil", "Nickname"), XException);
+}
+
+TEST_F(ODBCDataAccessIntegration, ColumnProbesAnswerFromOneCatalogueListPerTable) {
+    // Wide has a column whose name the catalogue's collation may equate with
+    // a plain one: its probes must not be answered from the list.
+    db->Execute("CREATE TABLE Pupil (SystemID INT, LastName VARCHAR(30), Grade_2 INT);\n"
+                "CREATE TABLE Wide (SystemID INT, `Stra\xc3\x9f\x65` VARCHAR(5));\n");
+    RecordingAccess access(3);
+    Connect(access);
+    // What the probe of one column, run on its own, answers.
+    const auto alone = [&](const char* table, const char* field) {
+        const ODBCProbe probe = ODBCProbe::ForField(DBTypeMySQL, table, field, false, false);
+        EXPECT_EQ(access.RunQuery(probe.query), 0);
+        const bool listed = access.GetRecordCount() > 0;
+        access.CloseQuery();
+        return listed || access.TrialQuery(probe.confirm);
+    };
+    const struct {
+        const char* table;
+        const char* field;
+    } probes[] = {
+        {"Pupil", "LastName"},       {"Pupil", "lastname"},     {"Pupil", "LASTNAME  "},
+        {"Pupil", " LastName"},      {"Pupil", "Grade_2"},      {"Pupil", "Nickname"},
+        {"Pupil", "Last"},           {"Pupil", "Stra\xdf\x65"}, {"pupil", "LastName"},
+        {"NoSuchTable", "SystemID"}, {"Wide", "SystemID"},      {"Wide", "Strase"},
+        {"Wide", "Stra\xdf\x65"},    {"Wide", "Nickname"},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(std::string(p.table) + "." + p.field);
+        const bool expected = alone(p.table, p.field);
+        EXPECT_EQ(access.FieldExists(p.table, p.field), expected);
+    }
+    EXPECT_TRUE(access.FieldExists("Pupil", "lastname"));
+    EXPECT_FALSE(access.FieldExists("Pupil", "Nickname"));
+    EXPECT_TRUE(access.Logged(8, "Query RecordCount = 0"));
+
+    // One list statement for each table, however many columns were probed.
+    const std::string list = "Field Exists query:SELECT column_name FROM "
+                             "information_schema.COLUMNS C WHERE (table_name = 'Pupil' AND "
+                             "table_schema = DATABASE())";
+    int lists = 0;
+    for (const auto& line : access.logs)
+        lists += line.level == 9 && line.message == list;
+    EXPECT_EQ(lists, 1);
+    // A new connection reads the list again, so a column added since is found.
+    db->Execute("ALTER TABLE Pupil ADD COLUMN Nickname VARCHAR(10);\n");
+    Connect(access);
+    EXPECT_TRUE(access.FieldExists("Pupil", "Nickname"));
 }
 
 TEST_F(ODBCDataAccessIntegration, ProbesOfWhatTheAccountMayNotReadFail) {
@@ -300,6 +349,8 @@ TEST_F(ODBCDataAccessIntegration, EveryColumnTypeThroughTheReaders) {
         {"BLOB", "x'00ff10'", "", 0, 0, false, -1},
         {"INT", "NULL", "", 0, 0, false, -1},
         {"DATE", "NULL", "", 0, 0, false, -1},
+        // A NUL byte goes with the TABs.
+        {"VARCHAR(40)", "'a\\0b\t'", "ab", 0, 0, true, -1},
     };
     std::string create = "CREATE TABLE kinds (";
     std::string insert = "INSERT INTO kinds VALUES (";

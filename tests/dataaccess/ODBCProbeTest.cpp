@@ -21,6 +21,39 @@ TEST(ODBCProbe, MySQLAsksTheCatalogueOfTheConnectedDatabase) {
     EXPECT_EQ(field.test, ODBCProbe::RecordCount);
 }
 
+TEST(ODBCProbe, MySQLListsATablesColumnsOnlyForPlainNames) {
+    EXPECT_EQ(std::string(ODBCProbe::ForColumnList(DBTypeMySQL, "Student")),
+              "SELECT column_name FROM information_schema.COLUMNS C WHERE (table_name = 'Student' "
+              "AND table_schema = DATABASE())");
+    EXPECT_TRUE(ODBCProbe::ForColumnList(DBTypeMySQL, "O'Neil").isEmpty());
+    EXPECT_TRUE(ODBCProbe::ForColumnList(DBTypeAccess, "Student").isEmpty());
+
+    // The catalogue's collation ignores letter case and trailing blanks; a
+    // name beyond plain ASCII, or one that would change the probe's SQL, has
+    // no key and keeps its own probe.
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"LastName", "LASTNAME"},
+        {"lastname", "LASTNAME"},
+        {"LastName  ", "LASTNAME"},
+        {" LastName", " LASTNAME"},
+        {"Grade_2$", "GRADE_2$"},
+        {"", ""},
+        {"   ", ""},
+        {"Na\xefve", ""},
+        {"O'Neil", ""},
+        {"Back\\slash", ""},
+        {"Tab\tName", ""},
+        {"Why?", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ODBCProbe::ColumnKey(c.name), c.key);
+    }
+}
+
 TEST(ODBCProbe, AccessTriesTheCatalogueThenCountsByQuoting) {
     const ODBCProbe table = ODBCProbe::ForTable(DBTypeAccess, "Student", true);
     EXPECT_EQ(std::string(table.query),
