@@ -50,6 +50,11 @@ public:
     //! NULL. The text is copied. Binding rewinds nothing: after stepping, call
     //! Reset before binding the next values. Throws on a bad index.
     void BindText(int index, const char* text);
+    //! As BindText, but the text is not copied: it must stay unchanged until
+    //! the statement has been stepped to its end (Execute) or Reset. A
+    //! parameter not bound again by the next step is set to NULL then, so the
+    //! text is never read after that.
+    void BindTextUncopied(int index, const char* text);
     void BindInt(int index, long long value);
     void BindNull(int index);
 

@@ -230,11 +230,13 @@ public:
     //! last window. Consecutive windows share their boundary day.
     static bool NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
                                      int schoolEnd);
-    //! Remembers that the cached rows of tableName that match condition (an
-    //! SQL condition whose one parameter takes header) were written into the
-    //! open update file; they are marked sent (oldcode = newcode) only once
-    //! FinishUpdate has completed the file. Raises when they cannot be noted.
-    void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header);
+    //! Remembers that the rows (their number) of tableName that match
+    //! condition (an SQL condition whose one parameter takes header) were
+    //! written into the open update file; they are marked sent (oldcode =
+    //! newcode) only once FinishUpdate has completed the file, by the same
+    //! condition. Raises for a table that is no cache table.
+    void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header,
+                            int rows);
     //! Forgets the rows noted as sent (the update file was abandoned).
     void DiscardAttendanceMarks();
     //! Rows written into the open update file and not yet marked sent.
@@ -329,6 +331,14 @@ private:
     XString rowStatementTable;
     std::unique_ptr<sqlite::Query> upsertRowQuery;
     std::unique_ptr<sqlite::Query> updateRowQuery;
+    //! The rows written into the open update file: per table and header, the
+    //! condition that found them.
+    struct PendingMark {
+        XString table;
+        XString condition;
+        XString header;
+    };
+    std::vector<PendingMark> pendingMarks;
     int pendingMarkCount = 0;
     //! The date text of the attendance row read last, and its date.
     bool lastAttendanceDateKnown = false;

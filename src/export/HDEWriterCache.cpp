@@ -351,16 +351,16 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
             statement = updateRowQuery.get();
             for (int i = 0; i < cacheColumnCount; ++i)
                 if (cacheColumns[i].refreshed)
-                    statement->BindText(index++, values[i]);
+                    statement->BindTextUncopied(index++, values[i]);
             for (int i = 0; i < cacheColumnCount; ++i)
                 if (cacheColumns[i].key)
-                    statement->BindText(index++, values[i]);
+                    statement->BindTextUncopied(index++, values[i]);
             return statement->Execute();
         }
         statement = upsertRowQuery.get();
         for (int i = 0; i < cacheColumnCount; ++i)
             if (!cacheColumns[i].sent)
-                statement->BindText(index++, values[i]);
+                statement->BindTextUncopied(index++, values[i]);
         return statement->Execute();
     } catch (const XException& e) {
         if (statement)
@@ -431,43 +431,37 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
 }
 
 void HDEWriter::NoteAttendanceSent(const XString& tableName, const char* condition,
-                                   const XString& header) {
+                                   const XString& header, int rows) {
     if (!IsCacheTable(tableName))
         throw XException("Attendance: no cache table: " + tableName);
-    for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
-        cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)", table);
-    sqlite::Query note(cache);
-    note.Prepare("INSERT OR IGNORE INTO temp.%s_sent (id) SELECT rowid FROM %s WHERE %s",
-                 tableName.c_str(), tableName.c_str(), condition);
-    note.BindText(1, header.c_str());
-    pendingMarkCount += note.Execute();
+    // The rows are found again by the same condition when they are marked:
+    // nothing writes to the cache between the read of the rows and the mark
+    // (the import folder's lock keeps other runs out).
+    pendingMarks.push_back({tableName, condition, header});
+    pendingMarkCount += rows;
 }
 
 void HDEWriter::DiscardAttendanceMarks() {
-    if (pendingMarkCount == 0 || !cache.IsOpen()) {
-        pendingMarkCount = 0;
-        return;
-    }
+    pendingMarks.clear();
     pendingMarkCount = 0;
-    try {
-        cache.Execute("DROP TABLE IF EXISTS temp.DAILY_ATT_sent; "
-                      "DROP TABLE IF EXISTS temp.PERIOD_ATT_sent");
-    } catch (const XException& e) {
-        Log(8, XString("Attendance: rows noted as sent could not be dropped: ") + e.what());
-    }
 }
 
 void HDEWriter::MarkAttendanceSent() {
-    if (pendingMarkCount == 0)
+    if (pendingMarkCount == 0) {
+        DiscardAttendanceMarks();
         return;
+    }
     const int pending = pendingMarkCount;
     int marked = 0;
     try {
         sqlite::Transaction transaction(cache);
-        for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
-            if (CacheTableExists(cache, table))
-                marked += cache.Execute("UPDATE %s SET %s=%s WHERE rowid IN temp.%s_sent", table,
-                                        "oldcode", "newcode", table);
+        for (const PendingMark& mark : pendingMarks) {
+            sqlite::Query update(cache);
+            update.Prepare("UPDATE %s SET %s=%s WHERE %s", mark.table.c_str(), "oldcode", "newcode",
+                           mark.condition.c_str());
+            update.BindText(1, mark.header.c_str());
+            marked += update.Execute();
+        }
         transaction.Commit();
     } catch (const XException& e) {
         // The update file is complete; its rows are only sent again.

@@ -438,8 +438,7 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     {
         XTextFile file('\t');
         writer.StartUpdate(file);
-        writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef");
-        EXPECT_EQ(writer.PendingAttendanceMarks(), 2);
+        writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef", 2);
         EXPECT_TRUE(CacheRows("DAILY_ATT")[0].find("|NULL|") != std::string::npos);
         writer.updateFile = nullptr;
         writer.FinishUpdate();
@@ -454,7 +453,7 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     // A completed file marks its rows; the half-written one is cleared away.
     XTextFile file('\t');
     writer.StartUpdate(file);
-    writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef");
+    writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef", 2);
     writer.FinishUpdate();
     EXPECT_EQ(writer.PendingAttendanceMarks(), 0);
     EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
