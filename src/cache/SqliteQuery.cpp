@@ -69,6 +69,14 @@ void Query::BindTextUncopied(int index, const char* text) {
     imp->markBound(index);
 }
 
+void Query::KeepBinding(int index) {
+    Check(imp->statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
+          "sqlite::Query::KeepBinding");
+    const bool exists = index > 0 && index <= sqlite3_bind_parameter_count(imp->statement);
+    Check(exists, SQLITE_RANGE, nullptr, "no such parameter", "sqlite::Query::KeepBinding");
+    imp->markBound(index);
+}
+
 void Query::BindInt(int index, long long value) {
     Check(imp->statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
           "sqlite::Query::BindInt");

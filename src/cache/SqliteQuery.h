@@ -57,6 +57,10 @@ public:
     void BindTextUncopied(int index, const char* text);
     void BindInt(int index, long long value);
     void BindNull(int index);
+    //! Keeps the value parameter index had at the last Execute or Reset for
+    //! the next step, instead of it being set to NULL then. An uncopied text
+    //! must still be unchanged; a literal always is. Throws on a bad index.
+    void KeepBinding(int index);
 
     //! Runs the statement one step. Returns true when a row is available,
     //! false when the statement is done. Throws "No prepared statement" before

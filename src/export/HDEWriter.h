@@ -24,6 +24,7 @@
 #include "XVector.h"
 #include "XVersion.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -331,6 +332,10 @@ private:
     XString rowStatementTable;
     std::unique_ptr<sqlite::Query> upsertRowQuery;
     std::unique_ptr<sqlite::Query> updateRowQuery;
+    //! Per row statement, a bit per parameter (1 << index) that holds the
+    //! empty literal, which a later empty value keeps instead of binding again.
+    std::uint32_t upsertRowEmpty = 0;
+    std::uint32_t updateRowEmpty = 0;
     //! The rows written into the open update file: per table and header, the
     //! condition that found them.
     struct PendingMark {

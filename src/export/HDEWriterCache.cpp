@@ -6,6 +6,7 @@
 #include "XException.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -299,12 +300,16 @@ void HDEWriter::PrepareRowStatements(const XString& tableName) {
                     ColumnList(key, IsKey, "=?", " AND ").c_str());
     upsertRowQuery = std::move(upsert);
     updateRowQuery = std::move(update);
+    upsertRowEmpty = 0;
+    updateRowEmpty = 0;
     rowStatementTable = tableName;
 }
 
 void HDEWriter::ReleaseCacheStatements() {
     upsertRowQuery.reset();
     updateRowQuery.reset();
+    upsertRowEmpty = 0;
+    updateRowEmpty = 0;
     rowStatementTable.clear();
 }
 
@@ -330,6 +335,27 @@ void FormatIsoDate(int date, char* out) {
     out[10] = '\0';
 }
 
+//! Binds value to parameter index of statement, uncopied: it lives until the
+//! row is written. An empty value is bound as a literal, which stays bound
+//! for the next row that has an empty value there too (most values of a row
+//! are empty): emptyBound holds a bit per parameter bound that way.
+void BindRowValue(sqlite::Query& statement, std::uint32_t& emptyBound, int index,
+                  const char* value) {
+    static const char emptyText[] = "";
+    const std::uint32_t bit = std::uint32_t(1) << index;
+    if (value && !*value) {
+        if (emptyBound & bit) {
+            statement.KeepBinding(index);
+        } else {
+            statement.BindTextUncopied(index, emptyText);
+            emptyBound |= bit;
+        }
+        return;
+    }
+    statement.BindTextUncopied(index, value);
+    emptyBound &= ~bit;
+}
+
 } // namespace
 
 int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
@@ -339,9 +365,11 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
     char isoDate[16];
     FormatIsoDate(date, isoDate);
     // The row's values in the order of the columns; oldcode is not read.
+    // They are bound uncopied: each lives until the row is written.
     const char* const values[] = {stdkey, isoDate, key,        reason, excused, absent,
                                   tardy,  truant,  discipline, header, nullptr, code};
     static_assert(sizeof(values) / sizeof(values[0]) == cacheColumnCount);
+    static_assert(cacheColumnCount * 2 < 32, "a bit per parameter in BindRowValue");
     const bool empty = !*code;
     sqlite::Query* statement = nullptr;
     try {
@@ -351,16 +379,16 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
             statement = updateRowQuery.get();
             for (int i = 0; i < cacheColumnCount; ++i)
                 if (cacheColumns[i].refreshed)
-                    statement->BindTextUncopied(index++, values[i]);
+                    BindRowValue(*statement, updateRowEmpty, index++, values[i]);
             for (int i = 0; i < cacheColumnCount; ++i)
                 if (cacheColumns[i].key)
-                    statement->BindTextUncopied(index++, values[i]);
+                    BindRowValue(*statement, updateRowEmpty, index++, values[i]);
             return statement->Execute();
         }
         statement = upsertRowQuery.get();
         for (int i = 0; i < cacheColumnCount; ++i)
             if (!cacheColumns[i].sent)
-                statement->BindTextUncopied(index++, values[i]);
+                BindRowValue(*statement, upsertRowEmpty, index++, values[i]);
         return statement->Execute();
     } catch (const XException& e) {
         if (statement)

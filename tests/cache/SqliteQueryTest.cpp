@@ -130,6 +130,39 @@ TEST_F(SqliteQuery, uncopiedTextsAreStoredAndNeverReadAfterTheExecute) {
     EXPECT_FALSE(select.Step());
 }
 
+TEST_F(SqliteQuery, aKeptBindingServesTheNextRowsUntilItIsNotKept) {
+    sqlite::Query insert(database);
+    insert.Prepare("INSERT INTO DAILY_ATT (stdkey, attdate, newcode) VALUES (?, ?, ?)");
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-01");
+    insert.BindTextUncopied(3, "A");
+    insert.Execute();
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-02");
+    insert.KeepBinding(3);
+    insert.Execute();
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-03");
+    insert.Execute();
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-04");
+    insert.KeepBinding(3);
+    insert.Execute();
+
+    sqlite::Query select(database);
+    select.Prepare("SELECT ifnull(newcode, 'NULL') FROM DAILY_ATT ORDER BY attdate");
+    for (const char* expected : {"A", "A", "NULL", "NULL"}) {
+        ASSERT_TRUE(select.Step());
+        EXPECT_STREQ(select.StringColumn(0), expected);
+    }
+    EXPECT_FALSE(select.Step());
+
+    for (int index : {0, 4}) {
+        SCOPED_TRACE(index);
+        EXPECT_THROW(insert.KeepBinding(index), sqlite::SqlError);
+    }
+}
+
 TEST_F(SqliteQuery, boundIntegersAndNullRoundTrip) {
     database.Execute("CREATE TABLE n (v)");
     sqlite::Query insert(database);
