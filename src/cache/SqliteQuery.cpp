@@ -60,6 +60,23 @@ void Query::BindText(int index, const char* text) {
     imp->markBound(index);
 }
 
+void Query::BindTextUncopied(int index, const char* text) {
+    Check(imp->statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
+          "sqlite::Query::BindText");
+    const int result = text ? sqlite3_bind_text(imp->statement, index, text, -1, SQLITE_STATIC)
+                            : sqlite3_bind_null(imp->statement, index);
+    Check(result == SQLITE_OK, result, imp->connection(), "failed", "sqlite::Query::BindText");
+    imp->markBound(index);
+}
+
+void Query::KeepBinding(int index) {
+    Check(imp->statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
+          "sqlite::Query::KeepBinding");
+    const bool exists = index > 0 && index <= sqlite3_bind_parameter_count(imp->statement);
+    Check(exists, SQLITE_RANGE, nullptr, "no such parameter", "sqlite::Query::KeepBinding");
+    imp->markBound(index);
+}
+
 void Query::BindInt(int index, long long value) {
     Check(imp->statement != nullptr, LayerCheckFailed, nullptr, "No prepared statement",
           "sqlite::Query::BindInt");

@@ -50,8 +50,17 @@ public:
     //! NULL. The text is copied. Binding rewinds nothing: after stepping, call
     //! Reset before binding the next values. Throws on a bad index.
     void BindText(int index, const char* text);
+    //! As BindText, but the text is not copied: it must stay unchanged until
+    //! the statement has been stepped to its end (Execute) or Reset. A
+    //! parameter not bound again by the next step is set to NULL then, so the
+    //! text is never read after that.
+    void BindTextUncopied(int index, const char* text);
     void BindInt(int index, long long value);
     void BindNull(int index);
+    //! Keeps the value parameter index had at the last Execute or Reset for
+    //! the next step, instead of it being set to NULL then. An uncopied text
+    //! must still be unchanged; a literal always is. Throws on a bad index.
+    void KeepBinding(int index);
 
     //! Runs the statement one step. Returns true when a row is available,
     //! false when the statement is done. Throws "No prepared statement" before

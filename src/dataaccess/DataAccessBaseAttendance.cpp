@@ -179,7 +179,7 @@ void DataAccessBase::ExportCachedAttendanceKind(const CachedAttendanceKind& kind
             // Nothing wrote to the cache since the rows were read: the same
             // condition finds the same rows.
             if (rows > 0)
-                NoteAttendanceSent(table, due, headerName);
+                NoteAttendanceSent(table, due, headerName, rows);
             emit writeLog(8, "Students: Total:0", "");
             emit writeLog(8, "Students: Total After Filter:0", "");
             emit writeLog(8, ToQString("Attendance Query: Wrote" + XString(rows) + " records."),

@@ -24,6 +24,7 @@
 #include "XVector.h"
 #include "XVersion.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -230,11 +231,13 @@ public:
     //! last window. Consecutive windows share their boundary day.
     static bool NextAttendanceWindow(int& cursor, int schoolStart, int& start, int& end,
                                      int schoolEnd);
-    //! Remembers that the cached rows of tableName that match condition (an
-    //! SQL condition whose one parameter takes header) were written into the
-    //! open update file; they are marked sent (oldcode = newcode) only once
-    //! FinishUpdate has completed the file. Raises when they cannot be noted.
-    void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header);
+    //! Remembers that the rows (their number) of tableName that match
+    //! condition (an SQL condition whose one parameter takes header) were
+    //! written into the open update file; they are marked sent (oldcode =
+    //! newcode) only once FinishUpdate has completed the file, by the same
+    //! condition. Raises for a table that is no cache table.
+    void NoteAttendanceSent(const XString& tableName, const char* condition, const XString& header,
+                            int rows);
     //! Forgets the rows noted as sent (the update file was abandoned).
     void DiscardAttendanceMarks();
     //! Rows written into the open update file and not yet marked sent.
@@ -329,6 +332,18 @@ private:
     XString rowStatementTable;
     std::unique_ptr<sqlite::Query> upsertRowQuery;
     std::unique_ptr<sqlite::Query> updateRowQuery;
+    //! Per row statement, a bit per parameter (1 << index) that holds the
+    //! empty literal, which a later empty value keeps instead of binding again.
+    std::uint32_t upsertRowEmpty = 0;
+    std::uint32_t updateRowEmpty = 0;
+    //! The rows written into the open update file: per table and header, the
+    //! condition that found them.
+    struct PendingMark {
+        XString table;
+        XString condition;
+        XString header;
+    };
+    std::vector<PendingMark> pendingMarks;
     int pendingMarkCount = 0;
     //! The date text of the attendance row read last, and its date.
     bool lastAttendanceDateKnown = false;

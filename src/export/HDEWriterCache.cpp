@@ -6,6 +6,7 @@
 #include "XException.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -299,12 +300,16 @@ void HDEWriter::PrepareRowStatements(const XString& tableName) {
                     ColumnList(key, IsKey, "=?", " AND ").c_str());
     upsertRowQuery = std::move(upsert);
     updateRowQuery = std::move(update);
+    upsertRowEmpty = 0;
+    updateRowEmpty = 0;
     rowStatementTable = tableName;
 }
 
 void HDEWriter::ReleaseCacheStatements() {
     upsertRowQuery.reset();
     updateRowQuery.reset();
+    upsertRowEmpty = 0;
+    updateRowEmpty = 0;
     rowStatementTable.clear();
 }
 
@@ -330,6 +335,27 @@ void FormatIsoDate(int date, char* out) {
     out[10] = '\0';
 }
 
+//! Binds value to parameter index of statement, uncopied: it lives until the
+//! row is written. An empty value is bound as a literal, which stays bound
+//! for the next row that has an empty value there too (most values of a row
+//! are empty): emptyBound holds a bit per parameter bound that way.
+void BindRowValue(sqlite::Query& statement, std::uint32_t& emptyBound, int index,
+                  const char* value) {
+    static const char emptyText[] = "";
+    const std::uint32_t bit = std::uint32_t(1) << index;
+    if (value && !*value) {
+        if (emptyBound & bit) {
+            statement.KeepBinding(index);
+        } else {
+            statement.BindTextUncopied(index, emptyText);
+            emptyBound |= bit;
+        }
+        return;
+    }
+    statement.BindTextUncopied(index, value);
+    emptyBound &= ~bit;
+}
+
 } // namespace
 
 int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, const char* stdkey,
@@ -339,9 +365,11 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
     char isoDate[16];
     FormatIsoDate(date, isoDate);
     // The row's values in the order of the columns; oldcode is not read.
+    // They are bound uncopied: each lives until the row is written.
     const char* const values[] = {stdkey, isoDate, key,        reason, excused, absent,
                                   tardy,  truant,  discipline, header, nullptr, code};
     static_assert(sizeof(values) / sizeof(values[0]) == cacheColumnCount);
+    static_assert(cacheColumnCount * 2 < 32, "a bit per parameter in BindRowValue");
     const bool empty = !*code;
     sqlite::Query* statement = nullptr;
     try {
@@ -351,16 +379,16 @@ int HDEWriter::WriteAttendanceRow(const char* header, const XString& tableName, 
             statement = updateRowQuery.get();
             for (int i = 0; i < cacheColumnCount; ++i)
                 if (cacheColumns[i].refreshed)
-                    statement->BindText(index++, values[i]);
+                    BindRowValue(*statement, updateRowEmpty, index++, values[i]);
             for (int i = 0; i < cacheColumnCount; ++i)
                 if (cacheColumns[i].key)
-                    statement->BindText(index++, values[i]);
+                    BindRowValue(*statement, updateRowEmpty, index++, values[i]);
             return statement->Execute();
         }
         statement = upsertRowQuery.get();
         for (int i = 0; i < cacheColumnCount; ++i)
             if (!cacheColumns[i].sent)
-                statement->BindText(index++, values[i]);
+                BindRowValue(*statement, upsertRowEmpty, index++, values[i]);
         return statement->Execute();
     } catch (const XException& e) {
         if (statement)
@@ -431,43 +459,37 @@ void HDEWriter::DropCacheTable(const XString& tableName) {
 }
 
 void HDEWriter::NoteAttendanceSent(const XString& tableName, const char* condition,
-                                   const XString& header) {
+                                   const XString& header, int rows) {
     if (!IsCacheTable(tableName))
         throw XException("Attendance: no cache table: " + tableName);
-    for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
-        cache.Execute("CREATE TEMP TABLE IF NOT EXISTS %s_sent (id INTEGER PRIMARY KEY)", table);
-    sqlite::Query note(cache);
-    note.Prepare("INSERT OR IGNORE INTO temp.%s_sent (id) SELECT rowid FROM %s WHERE %s",
-                 tableName.c_str(), tableName.c_str(), condition);
-    note.BindText(1, header.c_str());
-    pendingMarkCount += note.Execute();
+    // The rows are found again by the same condition when they are marked:
+    // nothing writes to the cache between the read of the rows and the mark
+    // (the import folder's lock keeps other runs out).
+    pendingMarks.push_back({tableName, condition, header});
+    pendingMarkCount += rows;
 }
 
 void HDEWriter::DiscardAttendanceMarks() {
-    if (pendingMarkCount == 0 || !cache.IsOpen()) {
-        pendingMarkCount = 0;
-        return;
-    }
+    pendingMarks.clear();
     pendingMarkCount = 0;
-    try {
-        cache.Execute("DROP TABLE IF EXISTS temp.DAILY_ATT_sent; "
-                      "DROP TABLE IF EXISTS temp.PERIOD_ATT_sent");
-    } catch (const XException& e) {
-        Log(8, XString("Attendance: rows noted as sent could not be dropped: ") + e.what());
-    }
 }
 
 void HDEWriter::MarkAttendanceSent() {
-    if (pendingMarkCount == 0)
+    if (pendingMarkCount == 0) {
+        DiscardAttendanceMarks();
         return;
+    }
     const int pending = pendingMarkCount;
     int marked = 0;
     try {
         sqlite::Transaction transaction(cache);
-        for (const char* table : {"DAILY_ATT", "PERIOD_ATT"})
-            if (CacheTableExists(cache, table))
-                marked += cache.Execute("UPDATE %s SET %s=%s WHERE rowid IN temp.%s_sent", table,
-                                        "oldcode", "newcode", table);
+        for (const PendingMark& mark : pendingMarks) {
+            sqlite::Query update(cache);
+            update.Prepare("UPDATE %s SET %s=%s WHERE %s", mark.table.c_str(), "oldcode", "newcode",
+                           mark.condition.c_str());
+            update.BindText(1, mark.header.c_str());
+            marked += update.Execute();
+        }
         transaction.Commit();
     } catch (const XException& e) {
         // The update file is complete; its rows are only sent again.

@@ -306,6 +306,11 @@ int XString::indexOf(const char* text, int from) const {
 void XString::removeChars(const char* set) {
     if (!set || !*set || length_ == 0)
         return;
+    // A text without any of the bytes (the usual case) is left without
+    // building the table below.
+    if (!set[1] && !std::memchr(buffer_, set[0], size_t(length_)) &&
+        !std::memchr(buffer_, '\0', size_t(length_)))
+        return;
     // A NUL byte inside the text goes too: strchr finds every set's terminator.
     bool removed[256] = {true};
     for (const char* p = set; *p; ++p)

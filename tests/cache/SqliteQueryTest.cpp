@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -85,6 +87,79 @@ TEST_F(SqliteQuery, boundTextsRoundTripUnchanged) {
             EXPECT_EQ(select.IntColumn(1), 1);
         }
         EXPECT_FALSE(select.Step());
+    }
+}
+
+TEST_F(SqliteQuery, uncopiedTextsAreStoredAndNeverReadAfterTheExecute) {
+    sqlite::Query insert(database);
+    insert.Prepare("INSERT INTO DAILY_ATT (stdkey, attdate, newcode) VALUES (?, ?, ?)");
+    int day = 0;
+    for (const TextCase& c : textCases) {
+        SCOPED_TRACE(c.name);
+        // Heap texts that are gone once the row is written: a read of them
+        // afterwards is a use after free (reported by the sanitizer build).
+        auto key = std::make_unique<std::string>(c.name);
+        auto date = std::make_unique<std::string>(XString::format("2026-09-%02d", ++day).c_str());
+        auto code = c.value ? std::make_unique<std::string>(*c.value) : nullptr;
+        insert.BindTextUncopied(1, key->c_str());
+        insert.BindTextUncopied(2, date->c_str());
+        insert.BindTextUncopied(3, code ? code->c_str() : nullptr);
+        EXPECT_EQ(insert.Execute(), 1);
+    }
+    // A parameter not bound again is NULL, not the text bound before.
+    auto date = std::make_unique<std::string>("2026-10-01");
+    insert.BindTextUncopied(2, date->c_str());
+    EXPECT_NE(insert.ExpandedSql().find("VALUES (NULL, '2026-10-01', NULL)"), std::string::npos)
+        << insert.ExpandedSql();
+    EXPECT_EQ(insert.Execute(), 1);
+
+    sqlite::Query select(database);
+    select.Prepare("SELECT stdkey, newcode FROM DAILY_ATT ORDER BY attdate");
+    for (const TextCase& c : textCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(select.Step());
+        EXPECT_STREQ(select.StringColumn(0), c.name);
+        if (c.value)
+            EXPECT_EQ(std::string(select.StringColumn(1)), *c.value);
+        else
+            EXPECT_EQ(select.StringColumn(1), nullptr);
+    }
+    ASSERT_TRUE(select.Step());
+    EXPECT_EQ(select.StringColumn(0), nullptr);
+    EXPECT_EQ(select.StringColumn(1), nullptr);
+    EXPECT_FALSE(select.Step());
+}
+
+TEST_F(SqliteQuery, aKeptBindingServesTheNextRowsUntilItIsNotKept) {
+    sqlite::Query insert(database);
+    insert.Prepare("INSERT INTO DAILY_ATT (stdkey, attdate, newcode) VALUES (?, ?, ?)");
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-01");
+    insert.BindTextUncopied(3, "A");
+    insert.Execute();
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-02");
+    insert.KeepBinding(3);
+    insert.Execute();
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-03");
+    insert.Execute();
+    insert.BindText(1, "S1");
+    insert.BindText(2, "2026-09-04");
+    insert.KeepBinding(3);
+    insert.Execute();
+
+    sqlite::Query select(database);
+    select.Prepare("SELECT ifnull(newcode, 'NULL') FROM DAILY_ATT ORDER BY attdate");
+    for (const char* expected : {"A", "A", "NULL", "NULL"}) {
+        ASSERT_TRUE(select.Step());
+        EXPECT_STREQ(select.StringColumn(0), expected);
+    }
+    EXPECT_FALSE(select.Step());
+
+    for (int index : {0, 4}) {
+        SCOPED_TRACE(index);
+        EXPECT_THROW(insert.KeepBinding(index), sqlite::SqlError);
     }
 }
 

@@ -180,6 +180,40 @@ TEST_F(AttendanceCache, RecordsBecomeRowsWithTheirValuesIntact) {
               std::vector<std::string>{"O'Neil|2026-09-14|Day|AttTimeFrameRef||NULL|N|0|it's flu"});
 }
 
+TEST_F(AttendanceCache, EachRowKeepsItsOwnValuesWhateverTheRowBeforeIt) {
+    // Empty and filled values alternate between rows, for new rows and for
+    // rows read again without a code.
+    StartTable("DAILY_ATT", {"AttStdRef", "AttDate", "AttTimeFrameRef", "AttAttCodeRef",
+                             "AttAttReasonRef", "AttExcAbs"});
+    writer.rows = {
+        {"S1", "09/14/2026", "Day", "A", "flu", "1"}, {"S2", "09/14/2026", "Day", "A", "", ""},
+        {"S3", "09/14/2026", "Day", "T", "", ""},     {"S4", "09/14/2026", "", "A", "late", "0"},
+        {"S5", "09/14/2026", "Day", "A", "", ""},
+    };
+    writer.WriteAttendanceTable(Day(14, 9, 2026), -1);
+    EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
+                                          "S1|2026-09-14|Day|AttTimeFrameRef|A|NULL|Y|1|flu",
+                                          "S2|2026-09-14|Day|AttTimeFrameRef|A|NULL|||",
+                                          "S3|2026-09-14|Day|AttTimeFrameRef|T|NULL|||",
+                                          "S4|2026-09-14||AttTimeFrameRef|A|NULL|N|0|late",
+                                          "S5|2026-09-14|Day|AttTimeFrameRef|A|NULL|||",
+                                      }));
+
+    writer.rows = {
+        {"S1", "09/14/2026", "Day", "", "", "0"}, {"S2", "09/14/2026", "Day", "", "", ""},
+        {"S3", "09/14/2026", "Day", "", "", "1"}, {"S4", "09/14/2026", "", "", "", ""},
+        {"S5", "09/14/2026", "Day", "", "", "2"},
+    };
+    writer.WriteAttendanceTable(Day(14, 9, 2026), -1);
+    EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
+                                          "S1|2026-09-14|Day|AttTimeFrameRef||NULL|N|0|flu",
+                                          "S2|2026-09-14|Day|AttTimeFrameRef||NULL|||",
+                                          "S3|2026-09-14|Day|AttTimeFrameRef||NULL|Y|1|",
+                                          "S4|2026-09-14||AttTimeFrameRef||NULL|||late",
+                                          "S5|2026-09-14|Day|AttTimeFrameRef||NULL|Y|2|",
+                                      }));
+}
+
 TEST_F(AttendanceCache, RangeColumnsWriteOneRowPerPeriod) {
     StartTable("PERIOD_ATT",
                {"AttStdRef", "AttDate", "AttStartPerRef", "AttEndPerRef", "AttAttCodeRef"});
@@ -438,8 +472,7 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     {
         XTextFile file('\t');
         writer.StartUpdate(file);
-        writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef");
-        EXPECT_EQ(writer.PendingAttendanceMarks(), 2);
+        writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef", 2);
         EXPECT_TRUE(CacheRows("DAILY_ATT")[0].find("|NULL|") != std::string::npos);
         writer.updateFile = nullptr;
         writer.FinishUpdate();
@@ -454,7 +487,7 @@ TEST_F(AttendanceCache, RowsCountAsSentOnlyOnceTheirUpdateFileIsComplete) {
     // A completed file marks its rows; the half-written one is cleared away.
     XTextFile file('\t');
     writer.StartUpdate(file);
-    writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef");
+    writer.NoteAttendanceSent("DAILY_ATT", dailyRows, "AttTimeFrameRef", 2);
     writer.FinishUpdate();
     EXPECT_EQ(writer.PendingAttendanceMarks(), 0);
     EXPECT_EQ(CacheRows("DAILY_ATT"), (std::vector<std::string>{
