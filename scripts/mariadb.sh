@@ -47,8 +47,11 @@ case "$cmd" in
     rm -rf "$dir/data"
     mariadb-install-db --no-defaults --user=root --datadir="$dir/data" \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1
+    # The server's temporary files stay in its own folder: a shared /tmp
+    # may be cleaned beneath it while it runs.
+    mkdir -p "$dir/tmp"
     mariadbd --no-defaults --user=root --datadir="$dir/data" --socket="$dir/mysql.sock" \
-      --skip-networking --pid-file="$dir/mysqld.pid" --log-error="$dir/mysqld.err" \
+      --tmpdir="$dir/tmp" --skip-networking --pid-file="$dir/mysqld.pid" --log-error="$dir/mysqld.err" \
       --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=0 \
       --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
       >/dev/null 2>&1 &
