@@ -97,10 +97,10 @@ void AccessTableCopy::Bind(sqlite3* db, sqlite3_stmt* statement, int slot,
         rc = sqlite3_bind_double(statement, slot, cell.real);
         break;
     case Kind::Text:
-        rc = sqlite3_bind_text(statement, slot, cell.bytes.data(), size, SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(statement, slot, cell.bytes.data(), size, SQLITE_STATIC);
         break;
     case Kind::Bytes:
-        rc = sqlite3_bind_blob(statement, slot, cell.bytes.data(), size, SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(statement, slot, cell.bytes.data(), size, SQLITE_STATIC);
         break;
     }
     if (rc != SQLITE_OK)
@@ -113,8 +113,9 @@ void AccessTableCopy::Step(sqlite3* db, sqlite3_stmt* statement, const std::stri
     sqlite3_reset(statement);
 }
 
-void AccessTableCopy::Copy(const AccessJet::File& file, const AccessJet::Table& table,
-                           bool exactCount, sqlite3* db) {
+AccessTableCopy::Counts AccessTableCopy::Copy(const AccessJet::File& file,
+                                              const AccessJet::Table& table, bool exactCount,
+                                              sqlite3* db) {
     const std::string what = "Could not copy table " + table.name + " of '" + file.Path() + "'";
     // One transaction per table: a table that cannot be read whole leaves
     // nothing behind.
@@ -141,11 +142,18 @@ void AccessTableCopy::Copy(const AccessJet::File& file, const AccessJet::Table& 
     Exec(db, create, what);
     Statement insert;
     Prepare(db, insertSql, insert, what);
+    Counts counts;
+    counts.values.assign(table.columns.size(), 0);
     file.ReadRows(table, exactCount, [&](const std::vector<AccessJet::Cell>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c)
+        for (std::size_t c = 0; c < cells.size(); ++c) {
             Bind(db, insert.stmt, static_cast<int>(c) + 1, cells[c], what);
+            if (cells[c].kind != AccessJet::Cell::Kind::Null)
+                ++counts.values[c];
+        }
         Step(db, insert.stmt, what);
+        ++counts.rows;
     });
     Exec(db, "COMMIT", what);
     rollback.done = true;
+    return counts;
 }
