@@ -6,9 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
+
+// Parameters of one insert statement (SQLite allows 32766) and rows of one
+// batch.
+constexpr std::size_t kParameters = 4096;
+constexpr std::size_t kBatchRows = 64;
 
 // The declared type of the copy of a column of Jet type jetType.
 const char* DeclaredType(int jetType) {
@@ -129,30 +135,64 @@ AccessTableCopy::Counts AccessTableCopy::Copy(const AccessJet::File& file,
         }
     } rollback{db};
     std::string create = "CREATE TABLE " + Quoted(table.name) + " (";
-    std::string insertSql = "INSERT INTO " + Quoted(table.name) + " VALUES (";
+    std::string row = "(";
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const AccessJet::Column& column = table.columns[c];
         create += (c ? ", " : "") + Quoted(column.name) + " " + DeclaredType(column.type);
         if (column.type == AccessJet::kText || column.type == AccessJet::kMemo)
             create += " COLLATE JET";
-        insertSql += c ? ", ?" : "?";
+        row += c ? ", ?" : "?";
     }
     create += ")";
-    insertSql += ")";
+    row += ")";
     Exec(db, create, what);
-    Statement insert;
-    Prepare(db, insertSql, insert, what);
+    // Rows go in by the batch: one statement run per batch instead of per
+    // row, which is what an insert costs most on an in-memory table. The
+    // last rows, fewer than a batch, go in one by one.
+    const std::size_t width = std::max<std::size_t>(table.columns.size(), 1);
+    const std::size_t batch = std::clamp<std::size_t>(kParameters / width, 1, kBatchRows);
+    const std::string insertSql = "INSERT INTO " + Quoted(table.name) + " VALUES ";
+    std::string batchSql = insertSql;
+    for (std::size_t r = 0; r < batch; ++r)
+        batchSql += (r ? ", " : "") + row;
+    Statement insertOne;
+    Prepare(db, insertSql + row, insertOne, what);
+    Statement insertBatch;
+    if (batch > 1)
+        Prepare(db, batchSql, insertBatch, what);
     Counts counts;
     counts.values.assign(table.columns.size(), 0);
+    std::vector<std::vector<AccessJet::Cell>> pending(batch);
+    std::size_t held = 0;
     file.ReadRows(table, exactCount, [&](const std::vector<AccessJet::Cell>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            Bind(db, insert.stmt, static_cast<int>(c) + 1, cells[c], what);
+        for (std::size_t c = 0; c < cells.size(); ++c)
             if (cells[c].kind != AccessJet::Cell::Kind::Null)
                 ++counts.values[c];
-        }
-        Step(db, insert.stmt, what);
         ++counts.rows;
+        if (batch == 1) {
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                Bind(db, insertOne.stmt, static_cast<int>(c) + 1, cells[c], what);
+            Step(db, insertOne.stmt, what);
+            return;
+        }
+        // The cells are the reader's, overwritten by the next row: the held
+        // copy (whose texts keep their buffers from batch to batch) is what
+        // the statement reads.
+        pending[held++] = cells;
+        if (held < batch)
+            return;
+        int slot = 1;
+        for (const auto& rowCells : pending)
+            for (const AccessJet::Cell& cell : rowCells)
+                Bind(db, insertBatch.stmt, slot++, cell, what);
+        Step(db, insertBatch.stmt, what);
+        held = 0;
     });
+    for (std::size_t r = 0; r < held; ++r) {
+        for (std::size_t c = 0; c < pending[r].size(); ++c)
+            Bind(db, insertOne.stmt, static_cast<int>(c) + 1, pending[r][c], what);
+        Step(db, insertOne.stmt, what);
+    }
     Exec(db, "COMMIT", what);
     rollback.done = true;
     return counts;
