@@ -164,7 +164,7 @@ AccessTableCopy::Counts AccessTableCopy::Copy(const AccessJet::File& file,
     counts.values.assign(table.columns.size(), 0);
     std::vector<std::vector<AccessJet::Cell>> pending(batch);
     std::size_t held = 0;
-    file.ReadRows(table, exactCount, [&](const std::vector<AccessJet::Cell>& cells) {
+    file.ReadRows(table, exactCount, [&](std::vector<AccessJet::Cell>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c)
             if (cells[c].kind != AccessJet::Cell::Kind::Null)
                 ++counts.values[c];
@@ -175,10 +175,10 @@ AccessTableCopy::Counts AccessTableCopy::Copy(const AccessJet::File& file,
             Step(db, insertOne.stmt, what);
             return;
         }
-        // The cells are the reader's, overwritten by the next row: the held
-        // copy (whose texts keep their buffers from batch to batch) is what
-        // the statement reads.
-        pending[held++] = cells;
+        // The cells are the reader's, overwritten by the next row: they are
+        // held by swapping them for an older row's (whose texts keep their
+        // buffers), and the statement reads the held ones.
+        std::swap(pending[held++], cells);
         if (held < batch)
             return;
         int slot = 1;
