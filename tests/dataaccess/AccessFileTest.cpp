@@ -189,6 +189,45 @@ TEST_F(AccessFileTest, AJoinWhosePlanWouldFilterKeysIsRefused) {
     }
 }
 
+// Tables of sizes around the number of rows the copy inserts at once: every
+// row arrives once, in the file's order, with its own values (a text cell is
+// the reader's buffer, overwritten by the next row), and COUNT of a column
+// with NULLs counts the others.
+TEST_F(AccessFileTest, CopiesEveryRowInOrderWhateverTheTableSize) {
+    const int sizes[] = {1, 63, 64, 65, 129, 300};
+    JetWriter writer;
+    const auto name = [](int i) { return "Name " + std::to_string(i) + std::string(i % 7, ' '); };
+    const auto notes = [](int i) { return std::string(3000 + i, static_cast<char>('a' + i % 26)); };
+    for (const int size : sizes) {
+        const int table =
+            writer.AddTable("T" + std::to_string(size), {{"ID", JetColumnType::Long},
+                                                         {"Name", JetColumnType::Text, 40},
+                                                         {"Notes", JetColumnType::Memo}});
+        for (int i = 0; i < size; ++i)
+            writer.AddRow(table,
+                          {JetValue::Integer(i), i % 3 ? JetValue::Text(name(i)) : JetValue(),
+                           i % 50 == 7 ? JetValue::Text(notes(i)) : JetValue::Text("")});
+    }
+    writer.Save((folder / "sizes.mdb").string());
+    for (const int size : sizes) {
+        const std::string table = "T" + std::to_string(size);
+        SCOPED_TRACE(table);
+        const auto rows = Rows("sizes.mdb", "SELECT ID, Name, Notes FROM " + table);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            SCOPED_TRACE(i);
+            const auto& row = rows[static_cast<std::size_t>(i)];
+            EXPECT_EQ(row[0].lVal, i);
+            if (i % 3)
+                EXPECT_EQ(Text(row[1]), name(i));
+            else
+                EXPECT_EQ(row[1].vt, VT_NULL);
+            EXPECT_EQ(Text(row[2]), i % 50 == 7 ? notes(i) : "");
+        }
+        EXPECT_EQ(Count("sizes.mdb", "SELECT COUNT(Name) FROM " + table), size - (size + 2) / 3);
+    }
+}
+
 TEST_F(AccessFileTest, ATableCutShortIsAnErrorNotAShortTable) {
     JetWriter writer;
     const int table =

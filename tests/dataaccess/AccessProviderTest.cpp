@@ -265,6 +265,86 @@ TEST(AccessProvider, ReadsEveryTableOfEveryRealFileWhole) {
     EXPECT_GT(tables, 20);
 }
 
+// SELECT COUNT(column) FROM table, the form of the field probes, is answered
+// from what the copy of the table counted; the same count with a condition
+// that keeps every row still scans the copy. Both must agree for every column
+// of every table, NULLs, empty texts and long values included.
+TEST(AccessProvider, CountsWholeTablesAsTheirCopiesDo) {
+    REQUIRE_TEST_DATA();
+    int columnsWithNulls = 0;
+    for (const char* name :
+         {"nwind.mdb", "testV1997.mdb", "testV2003.mdb", "test2V2000.mdb", "DateTestDatabase.mdb",
+          "delTestV2000.mdb", "overflowTestV2000.mdb", "testUnicodeCompV2003.mdb"}) {
+        const std::string file = TestData() + "/" + name;
+        SCOPED_TRACE(file);
+        const Rows tables =
+            Query(file, "SELECT Name FROM MSysObjects WHERE Type = 1 AND Flags = 0");
+        ASSERT_FALSE(tables.empty());
+        for (const auto& row : tables) {
+            const std::string table = "[" + row[0].substr(5) + "]"; // after "text:"
+            SCOPED_TRACE(table);
+            const Rows rows = Query(file, "SELECT COUNT(*) FROM " + table);
+            EXPECT_EQ(rows, Query(file, "SELECT COUNT(*) FROM " + table + " WHERE 1 = 1"));
+            AdoConnection connection;
+            connection.Open(ConnectionString(file));
+            AdoRecordset all;
+            all.Open("SELECT * FROM " + table, connection, adOpenForwardOnly);
+            for (long f = 0; f < all.FieldCount(); ++f) {
+                const std::string column = "[" + all.Field(f).Name() + "]";
+                SCOPED_TRACE(column);
+                const Rows count = Query(file, "SELECT COUNT(" + column + ") FROM " + table);
+                EXPECT_EQ(count, Query(file, "SELECT COUNT(" + column + ") FROM " + table +
+                                                 " WHERE 1 = 1"));
+                if (count != rows)
+                    ++columnsWithNulls;
+            }
+        }
+    }
+    EXPECT_GT(columnsWithNulls, 0);
+}
+
+// The other spellings of the form name the same column; what only looks like
+// it (a keyword, another statement) and a name that does not exist still go
+// to SQLite; and once a statement writes to a copy its counts are the copy's.
+TEST(AccessProvider, CountsByNameOnlyWhatTheCopyKnows) {
+    REQUIRE_TEST_DATA();
+    const std::string nwind = TestData() + "/nwind.mdb";
+    const Rows regions = Query(nwind, "SELECT COUNT(Region) FROM Employees WHERE 1 = 1");
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_NE(regions, Rows{{"long:9"}});
+    for (const char* sql :
+         {"SELECT COUNT(Region) FROM Employees", "select count ( \"region\" )  from  [EMPLOYEES] ",
+          "Select COUNT([Region]) From \"Employees\""}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(Query(nwind, sql), regions);
+    }
+    EXPECT_EQ(Query(nwind, "SELECT COUNT(NULL) FROM Employees"), Rows{{"long:0"}});
+    EXPECT_EQ(Query(nwind, "SELECT COUNT(CURRENT_DATE) FROM Employees"), Rows{{"long:9"}});
+    EXPECT_NE(Failure(nwind, "SELECT COUNT(Nowhere) FROM Employees").find("[42S22]"),
+              std::string::npos);
+    EXPECT_NE(Failure(nwind, "SELECT COUNT(Region) FROM Nowhere").find("[42S02]"),
+              std::string::npos);
+
+    const fs::path root =
+        fs::temp_directory_path() / ("qvx-access-write-" + std::to_string(getpid()));
+    fs::create_directories(root);
+    const std::string file = (root / "School.mdb").string();
+    fs::copy_file(TestData() + "/overflowTestV2000.mdb", file);
+    AdoConnection connection;
+    connection.Open(ConnectionString(file));
+    const auto count = [&](const std::string& sql) {
+        AdoRecordset records;
+        records.Open(sql, connection, adOpenForwardOnly);
+        return records.Field(0L).Value().lVal;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Table1"), 7);
+    AdoRecordset erase;
+    erase.Open("DELETE FROM Table1 WHERE rowid > 2", connection, adOpenForwardOnly);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Table1"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Table1 WHERE 1 = 1"), 2);
+    fs::remove_all(root);
+}
+
 TEST(AccessProvider, ChecksTheDatabasePassword) {
     REQUIRE_TEST_DATA();
     struct Case {

@@ -48,6 +48,43 @@ TEST(AccessSql, RefusesBrokenStatements) {
     }
 }
 
+TEST(AccessSql, TellsACountOfAWholeTable) {
+    struct Case {
+        const char* sql;
+        bool count;
+        const char* table;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"Select COUNT(\"Period\") From \"ClassAtt2027\"", true, "ClassAtt2027", "Period"},
+        {"select count( [Order ID] )from [Order Details]", true, "Order Details", "Order ID"},
+        {"SELECT COUNT(*) FROM T", true, "T", ""},
+        {"  SELECT\tCOUNT ( x ) FROM Straße  ", true, "Straße", "x"},
+        {"SELECT COUNT(x) FROM T WHERE x > 1", false, "", ""},
+        {"SELECT COUNT(x) FROM T t", false, "", ""},
+        {"SELECT COUNT(x), 1 FROM T", false, "", ""},
+        {"SELECT COUNT(DISTINCT x) FROM T", false, "", ""},
+        {"SELECT COUNT(NULL) FROM T", false, "", ""},
+        {"SELECT COUNT(current_time) FROM T", false, "", ""},
+        {"SELECT COUNT(t.x) FROM T", false, "", ""},
+        {"SELECT COUNT(x) FROM T;", false, "", ""},
+        {"SELECT COUNT(\"a\"\"b\") FROM T", false, "", ""},
+        {"SELECT COUNT(\"\") FROM T", false, "", ""},
+        {"SELECT COUNT(x) FROM \"T", false, "", ""},
+        {"SELECT SUM(x) FROM T", false, "", ""},
+        {"SELECT COUNTER(x) FROM T", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::string table = "?", column = "?";
+        ASSERT_EQ(AccessSql::IsCountOfTable(c.sql, table, column), c.count);
+        if (c.count) {
+            EXPECT_EQ(table, c.table);
+            EXPECT_EQ(column, c.column);
+        }
+    }
+}
+
 TEST(AccessSql, ComparesTextAsJetDoes) {
     struct Case {
         const char* a;

@@ -58,7 +58,10 @@ std::shared_ptr<AccessFile> AccessFile::Get(const std::string& path) {
     file->stamp_ = stamp;
     file->ReadHeader();
     file->jet_ = std::make_unique<AccessJet::File>(path, file->jetVersion_ == kJet4, file->key_);
-    if (sqlite3_open_v2(":memory:", &file->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    // The bridge reads each file from one thread: the connection's own mutex
+    // would only cost time on every call.
+    if (sqlite3_open_v2(":memory:", &file->db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         throw AccessFailure("HY001", "Could not create the working copy of '" + path + "'.");
     // "name" is always a name: a misspelt column must fail, not turn into text.
@@ -172,7 +175,8 @@ void AccessFile::LoadCatalog() {
                                              "NUL character.");
         const auto flagBits = static_cast<std::uint32_t>(number(flags));
         if (objectType == 1 && !text.empty())
-            tables_[AdoText::Lower(text)] = {text, page, (flagBits & 0x80000002u) != 0, false};
+            tables_[AdoText::Lower(text)] = {text,  page, (flagBits & 0x80000002u) != 0,
+                                             false, {},   {}};
         value.kind = AccessJet::Cell::Kind::Integer;
         value.integer = page;
         AccessTableCopy::Bind(db_, insert.stmt, 1, value, what);
@@ -187,7 +191,7 @@ void AccessFile::LoadCatalog() {
         AccessTableCopy::Step(db_, insert.stmt, what);
     });
     // The catalogue is this view of it, never the system table read raw.
-    tables_["msysobjects"] = {"MSysObjects", 2, true, true};
+    tables_["msysobjects"] = {"MSysObjects", 2, true, true, {}, {}};
 }
 
 void AccessFile::Load(const std::vector<std::string>& names) {
@@ -196,9 +200,41 @@ void AccessFile::Load(const std::vector<std::string>& names) {
         if (found == tables_.end() || found->second.loaded)
             continue;
         const AccessJet::Table table = jet_->ReadTable(found->second.page, found->second.name);
-        AccessTableCopy::Copy(*jet_, table, !found->second.system, db_);
+        found->second.counts = AccessTableCopy::Copy(*jet_, table, !found->second.system, db_);
+        found->second.columns.clear();
+        for (const AccessJet::Column& column : table.columns)
+            found->second.columns.push_back(column.name);
         found->second.loaded = true;
     }
+}
+
+namespace {
+
+// Names as SQLite matches them: ASCII letters in either case, every other
+// byte as it is.
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           sqlite3_strnicmp(a.c_str(), b.c_str(), static_cast<int>(a.size())) == 0;
+}
+
+} // namespace
+
+std::optional<std::int64_t> AccessFile::KnownCount(const std::string& table,
+                                                   const std::string& column) const {
+    if (written_)
+        return std::nullopt;
+    const auto found = tables_.find(AdoText::Lower(table));
+    // The catalogue is no copy of a Jet table and keeps no counts.
+    if (found == tables_.end() || !found->second.loaded ||
+        found->second.counts.values.size() != found->second.columns.size() ||
+        found->second.columns.empty() || !SameName(found->second.name, table))
+        return std::nullopt;
+    if (column.empty())
+        return found->second.counts.rows;
+    for (std::size_t c = 0; c < found->second.columns.size(); ++c)
+        if (SameName(found->second.columns[c], column))
+            return found->second.counts.values[c];
+    return std::nullopt;
 }
 
 bool AccessFile::PlanFiltersJoinKeys(const std::string& sql) const {

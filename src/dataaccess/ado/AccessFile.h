@@ -11,10 +11,12 @@
 #pragma once
 
 #include "AccessJet.h"
+#include "AccessTableCopy.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +63,18 @@ public:
     //! refuses a statement whose plan still has one.
     bool PlanFiltersJoinKeys(const std::string& sql) const;
 
+    //! What COUNT(column) on the loaded table gives (COUNT(*) when column is
+    //! empty), known from its copy; nothing when the table is not loaded, the
+    //! names do not name a table and one of its columns as SQLite matches
+    //! them (ASCII letter case ignored), or a statement may have written to
+    //! the copy since (see NoteWrite).
+    std::optional<std::int64_t> KnownCount(const std::string& table,
+                                           const std::string& column) const;
+
+    //! Called before a statement that may change the copy runs: counts known
+    //! from the copies are no longer trusted.
+    void NoteWrite() { written_ = true; }
+
     sqlite3* Db() const { return db_; }
     const std::string& Path() const { return path_; }
 
@@ -75,6 +89,8 @@ private:
         std::uint32_t page;  //!< first page of the table definition
         bool system = false; //!< a system table (Flags 0x80000000 or 0x2)
         bool loaded = false;
+        std::vector<std::string> columns; //!< of the copy, once loaded
+        AccessTableCopy::Counts counts;   //!< of the copy, once loaded
     };
 
     AccessFile() = default;
@@ -90,4 +106,5 @@ private:
     std::string password_;
     //! Tables by lower-case name.
     std::map<std::string, Entry> tables_;
+    bool written_ = false;
 };

@@ -416,7 +416,15 @@ void File::DecodeText(const std::uint8_t* bytes, std::size_t size, std::string& 
     // UCS-2, or "compressed": after FF FE, single bytes stand for the
     // characters up to U+00FF and a zero byte switches between one and two
     // bytes per character.
-    std::vector<char16_t> units;
+    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE &&
+        std::all_of(bytes + 2, bytes + size, [](std::uint8_t b) { return b != 0 && b < 0x80; })) {
+        // Compressed ASCII throughout, the common case: the bytes are the text.
+        out.assign(reinterpret_cast<const char*>(bytes + 2), size - 2);
+        return;
+    }
+    // Reused from value to value: a table's texts are decoded one by one.
+    thread_local std::vector<char16_t> units;
+    units.clear();
     units.reserve(size / 2 + 1);
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
         bool compressed = true;
@@ -617,7 +625,7 @@ void File::Decode(const Table& table, const Column& column, const Field& field, 
 }
 
 void File::ReadRows(const Table& table, bool exactCount,
-                    const std::function<void(const std::vector<Cell>&)>& visit) const {
+                    const std::function<void(std::vector<Cell>&)>& visit) const {
     const std::string where = "table " + table.name;
     std::vector<Field> fields;
     std::vector<Cell> cells(table.columns.size());
@@ -665,6 +673,8 @@ void File::ReadRows(const Table& table, bool exactCount,
                 Damaged(where + " declares " + std::to_string(table.rowCount) +
                         " rows and holds more");
             CrackRow(table, row, length, fields);
+            // visit may have swapped the cells for others of its own.
+            cells.resize(table.columns.size());
             for (std::size_t c = 0; c < cells.size(); ++c)
                 Decode(table, table.columns[c], fields[c], cells[c], budget);
             visit(cells);

@@ -90,9 +90,11 @@ public:
     //! rows read where they moved to. Throws when a row cannot be read whole
     //! or, with exactCount, the table gives more or fewer rows than it
     //! declares. (Access keeps the count exact for the catalogue and user
-    //! tables, not for its other system tables.)
+    //! tables, not for its other system tables.) visit may keep the cells by
+    //! swapping them for another vector: every cell is written afresh for
+    //! each row.
     void ReadRows(const Table& table, bool exactCount,
-                  const std::function<void(const std::vector<Cell>&)>& visit) const;
+                  const std::function<void(std::vector<Cell>&)>& visit) const;
 
     const std::string& Path() const { return path_; }
 

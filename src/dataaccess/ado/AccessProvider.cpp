@@ -281,6 +281,8 @@ std::unique_ptr<AdoCursor> AccessProvider::Execute(const std::string& sql, AdoRo
         state_->Fail("HY000", "The statement would compare join keys without the Jet text "
                               "comparison (SQLite's Bloom filter could not be turned off).");
     }
+    if (!sqlite3_stmt_readonly(statement))
+        state_->file->NoteWrite();
     const int count = sqlite3_column_count(statement);
     if (count == 0) {
         sqlite3_step(statement);
@@ -299,6 +301,23 @@ std::unique_ptr<AdoCursor> AccessProvider::Execute(const std::string& sql, AdoRo
         types.push_back(type);
     }
     store.SetColumns(std::move(columns));
+    // The field and table probes count whole tables; the copy knows the
+    // answer. The statement prepared above still decides whether the names
+    // exist and what the column is called; its one row is then the known
+    // count, typed as the computed COUNT column would be.
+    std::string table, column;
+    if (count == 1 && AccessSql::IsCountOfTable(sql, table, column)) {
+        if (const auto known = state_->file->KnownCount(table, column)) {
+            sqlite3_stmt* answer = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &answer, nullptr) == SQLITE_OK &&
+                sqlite3_bind_int64(answer, 1, *known) == SQLITE_OK) {
+                sqlite3_finalize(statement);
+                statement = answer;
+            } else {
+                sqlite3_finalize(answer);
+            }
+        }
+    }
     return std::make_unique<AccessCursor>(state_, statement, std::move(types));
 }
 

@@ -180,6 +180,63 @@ Translation Translate(std::string_view text) {
     return out;
 }
 
+bool IsCountOfTable(std::string_view text, std::string& table, std::string& column) {
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+    };
+    const auto symbol = [&](char c) {
+        skipBlanks();
+        if (i >= text.size() || text[i] != c)
+            return false;
+        ++i;
+        return true;
+    };
+    // A bare name; empty when none starts here.
+    const auto bare = [&] {
+        skipBlanks();
+        const std::size_t start = i;
+        if (i < text.size() && (std::isalpha(static_cast<unsigned char>(text[i])) ||
+                                text[i] == '_' || static_cast<unsigned char>(text[i]) >= 0x80))
+            while (i < text.size() && IsNameChar(static_cast<unsigned char>(text[i])))
+                ++i;
+        return text.substr(start, i - start);
+    };
+    const auto keyword = [&](std::string_view word) {
+        const std::string_view got = bare();
+        return got.size() == word.size() &&
+               sqlite3_strnicmp(got.data(), word.data(), static_cast<int>(word.size())) == 0;
+    };
+    const auto name = [&](std::string& out) {
+        skipBlanks();
+        if (i < text.size() && (text[i] == '"' || text[i] == '[')) {
+            const char close = text[i] == '"' ? '"' : ']';
+            const std::size_t end = text.find(close, i + 1);
+            if (end == std::string_view::npos || end == i + 1)
+                return false;
+            out.assign(text.substr(i + 1, end - i - 1));
+            i = end + 1;
+            // "a""b" is two names to the translation: not one to look up.
+            return out.find('"') == std::string::npos && (i >= text.size() || text[i] != '"');
+        }
+        const std::string_view got = bare();
+        if (got.empty() || sqlite3_keyword_check(got.data(), static_cast<int>(got.size())))
+            return false;
+        out.assign(got);
+        return true;
+    };
+    if (!keyword("SELECT") || !keyword("COUNT") || !symbol('('))
+        return false;
+    column.clear();
+    if (!symbol('*') && !name(column))
+        return false;
+    if (!symbol(')') || !keyword("FROM") || !name(table))
+        return false;
+    skipBlanks();
+    return i == text.size();
+}
+
 int Compare(std::string_view a, std::string_view b) {
     a = TrimTrailingBlanks(a);
     b = TrimTrailingBlanks(b);

@@ -30,6 +30,13 @@ struct Translation {
 //! quote, bracket or date literal, or a date literal that is not a date.
 Translation Translate(std::string_view accessSql);
 
+//! True when accessSql is exactly SELECT COUNT(*) FROM table or SELECT
+//! COUNT(column) FROM table (keywords in any letter case, names bare, quoted
+//! or bracketed, any blanks between the parts); table and column are set to
+//! the names, column to "" for *. A bare name that SQLite reads as a keyword
+//! (NULL, CURRENT_DATE) does not count as one.
+bool IsCountOfTable(std::string_view accessSql, std::string& table, std::string& column);
+
 //! Orders two UTF-8 texts as the JET collation does: negative, 0, positive.
 int Compare(std::string_view a, std::string_view b);
 

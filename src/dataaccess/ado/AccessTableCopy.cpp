@@ -6,9 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
+
+// Parameters of one insert statement (SQLite allows 32766) and rows of one
+// batch.
+constexpr std::size_t kParameters = 4096;
+constexpr std::size_t kBatchRows = 64;
 
 // The declared type of the copy of a column of Jet type jetType.
 const char* DeclaredType(int jetType) {
@@ -97,10 +103,10 @@ void AccessTableCopy::Bind(sqlite3* db, sqlite3_stmt* statement, int slot,
         rc = sqlite3_bind_double(statement, slot, cell.real);
         break;
     case Kind::Text:
-        rc = sqlite3_bind_text(statement, slot, cell.bytes.data(), size, SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(statement, slot, cell.bytes.data(), size, SQLITE_STATIC);
         break;
     case Kind::Bytes:
-        rc = sqlite3_bind_blob(statement, slot, cell.bytes.data(), size, SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob(statement, slot, cell.bytes.data(), size, SQLITE_STATIC);
         break;
     }
     if (rc != SQLITE_OK)
@@ -113,8 +119,9 @@ void AccessTableCopy::Step(sqlite3* db, sqlite3_stmt* statement, const std::stri
     sqlite3_reset(statement);
 }
 
-void AccessTableCopy::Copy(const AccessJet::File& file, const AccessJet::Table& table,
-                           bool exactCount, sqlite3* db) {
+AccessTableCopy::Counts AccessTableCopy::Copy(const AccessJet::File& file,
+                                              const AccessJet::Table& table, bool exactCount,
+                                              sqlite3* db) {
     const std::string what = "Could not copy table " + table.name + " of '" + file.Path() + "'";
     // One transaction per table: a table that cannot be read whole leaves
     // nothing behind.
@@ -128,24 +135,65 @@ void AccessTableCopy::Copy(const AccessJet::File& file, const AccessJet::Table& 
         }
     } rollback{db};
     std::string create = "CREATE TABLE " + Quoted(table.name) + " (";
-    std::string insertSql = "INSERT INTO " + Quoted(table.name) + " VALUES (";
+    std::string row = "(";
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         const AccessJet::Column& column = table.columns[c];
         create += (c ? ", " : "") + Quoted(column.name) + " " + DeclaredType(column.type);
         if (column.type == AccessJet::kText || column.type == AccessJet::kMemo)
             create += " COLLATE JET";
-        insertSql += c ? ", ?" : "?";
+        row += c ? ", ?" : "?";
     }
     create += ")";
-    insertSql += ")";
+    row += ")";
     Exec(db, create, what);
-    Statement insert;
-    Prepare(db, insertSql, insert, what);
-    file.ReadRows(table, exactCount, [&](const std::vector<AccessJet::Cell>& cells) {
+    // Rows go in by the batch: one statement run per batch instead of per
+    // row, which is what an insert costs most on an in-memory table. The
+    // last rows, fewer than a batch, go in one by one.
+    const std::size_t width = std::max<std::size_t>(table.columns.size(), 1);
+    const std::size_t batch = std::clamp<std::size_t>(kParameters / width, 1, kBatchRows);
+    const std::string insertSql = "INSERT INTO " + Quoted(table.name) + " VALUES ";
+    std::string batchSql = insertSql;
+    for (std::size_t r = 0; r < batch; ++r)
+        batchSql += (r ? ", " : "") + row;
+    Statement insertOne;
+    Prepare(db, insertSql + row, insertOne, what);
+    Statement insertBatch;
+    if (batch > 1)
+        Prepare(db, batchSql, insertBatch, what);
+    Counts counts;
+    counts.values.assign(table.columns.size(), 0);
+    std::vector<std::vector<AccessJet::Cell>> pending(batch);
+    std::size_t held = 0;
+    file.ReadRows(table, exactCount, [&](std::vector<AccessJet::Cell>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c)
-            Bind(db, insert.stmt, static_cast<int>(c) + 1, cells[c], what);
-        Step(db, insert.stmt, what);
+            if (cells[c].kind != AccessJet::Cell::Kind::Null)
+                ++counts.values[c];
+        ++counts.rows;
+        if (batch == 1) {
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                Bind(db, insertOne.stmt, static_cast<int>(c) + 1, cells[c], what);
+            Step(db, insertOne.stmt, what);
+            return;
+        }
+        // The cells are the reader's, overwritten by the next row: they are
+        // held by swapping them for an older row's (whose texts keep their
+        // buffers), and the statement reads the held ones.
+        std::swap(pending[held++], cells);
+        if (held < batch)
+            return;
+        int slot = 1;
+        for (const auto& rowCells : pending)
+            for (const AccessJet::Cell& cell : rowCells)
+                Bind(db, insertBatch.stmt, slot++, cell, what);
+        Step(db, insertBatch.stmt, what);
+        held = 0;
     });
+    for (std::size_t r = 0; r < held; ++r) {
+        for (std::size_t c = 0; c < pending[r].size(); ++c)
+            Bind(db, insertOne.stmt, static_cast<int>(c) + 1, pending[r][c], what);
+        Step(db, insertOne.stmt, what);
+    }
     Exec(db, "COMMIT", what);
     rollback.done = true;
+    return counts;
 }

@@ -8,18 +8,29 @@
 
 #include "AccessJet.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace AccessTableCopy {
 
+//! What a copy holds: its rows, and per column (in the table's order) the
+//! values that are not NULL, which is what COUNT(*) and COUNT(column) give
+//! on the copy as long as nothing writes to it.
+struct Counts {
+    std::int64_t rows = 0;
+    std::vector<std::int64_t> values;
+};
+
 //! Creates table in db under its own name and fills it from file, in one
 //! transaction; exactCount as for AccessJet::File::ReadRows. Throws
 //! AccessFailure (HY000) when the table cannot be read whole (see
 //! AccessJet); db is left without the table then.
-void Copy(const AccessJet::File& file, const AccessJet::Table& table, bool exactCount, sqlite3* db);
+Counts Copy(const AccessJet::File& file, const AccessJet::Table& table, bool exactCount,
+            sqlite3* db);
 
 //! Runs a statement of db that returns nothing; throws AccessFailure (HY000)
 //! with what and SQLite's message on failure.
@@ -38,7 +49,8 @@ struct Statement {
 //! what and SQLite's message on failure.
 void Prepare(sqlite3* db, const std::string& sql, Statement& statement, const std::string& what);
 
-//! Binds the value of cell to parameter slot (1-based) of statement; throws
+//! Binds the value of cell to parameter slot (1-based) of statement without
+//! copying its bytes: cell must stay unchanged until the next Step. Throws
 //! AccessFailure (HY000) with what and SQLite's message on failure.
 void Bind(sqlite3* db, sqlite3_stmt* statement, int slot, const AccessJet::Cell& cell,
           const std::string& what);
