@@ -186,10 +186,10 @@ public:
 
     //! tableName is looked up with StoredTableName first.
     bool TableExists(const XString& tableName);
-    //! tableName is the table's lookup name (looked up with StoredTableName). On MySQL the first column probe
-    //! of a table reads the catalogue's list of its columns once for the
-    //! connection and the probes of that table are answered from it (a
-    //! column the list lacks is still confirmed with the table itself).
+    //! tableName is the table's lookup name (looked up with StoredTableName). On MySQL the first
+    //! column probe of a table reads the catalogue's list of its columns once for the connection
+    //! and the probes of that table are answered from it (a column the list lacks is still
+    //! confirmed with the table itself).
     bool FieldExists(const XString& tableName, const XString& fieldName);
     //! True when query can be opened; false on any failure, which it does not log.
     bool TrialQuery(const XString& query);
