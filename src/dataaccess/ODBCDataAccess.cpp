@@ -411,8 +411,8 @@ void ODBCDataAccess::NoteGuessedInt(bool guessed) {
 }
 
 XString ODBCDataAccess::GetFieldValue(DataAccessField* field) {
-    // Text read without fault, the bulk of a table's values, goes from the
-    // row store to the result in one conversion; everything else, faults
+    // Text read without fault and NULL, the bulk of a table's values, go from
+    // the row store to the result in one conversion; everything else, faults
     // included, takes the general path below, which reports them.
     std::u16string_view text;
     if (field && databaseType != DBTypeDBaseXBase && recordset_ &&

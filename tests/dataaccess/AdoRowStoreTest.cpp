@@ -11,9 +11,9 @@
 namespace {
 
 // One row of every kind of cell: the view must give exactly the text a full
-// read gives, and refuse every cell that is not text read without fault, so
-// that such cells keep going through the reader that reports them.
-TEST(AdoRowStore, TextViewGivesTheStoredTextAndRefusesEveryOtherCell) {
+// read gives, nothing for NULL, and refuse every other cell, so that such
+// cells keep going through the reader that reports them.
+TEST(AdoRowStore, TextViewGivesTheStoredTextOrNullAndRefusesEveryOtherCell) {
     AdoRowStore store;
     std::vector<AdoColumn> columns(8);
     for (AdoColumn& column : columns)
@@ -37,8 +37,8 @@ TEST(AdoRowStore, TextViewGivesTheStoredTextAndRefusesEveryOtherCell) {
     const struct {
         std::size_t column;
         bool text;
-    } cases[] = {{0, true},  {1, true},  {2, true},  {3, false},
-                 {4, false}, {5, false}, {6, false}, {7, false}};
+    } cases[] = {{0, true},  {1, true}, {2, true},  {3, true},
+                 {4, false}, {5, true}, {6, false}, {7, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         std::u16string_view view = u"untouched";
@@ -49,6 +49,10 @@ TEST(AdoRowStore, TextViewGivesTheStoredTextAndRefusesEveryOtherCell) {
         }
         AdoVariant value;
         store.ReadValue(1, c.column, value);
+        if (value.vt == VT_NULL) {
+            EXPECT_TRUE(view.empty());
+            continue;
+        }
         ASSERT_EQ(value.vt, VT_BSTR);
         EXPECT_EQ(view, std::u16string_view(value.bstrVal));
     }

@@ -76,10 +76,11 @@ public:
     //! the recordset is closed.
     AdoField Field(long index) const;
     //! The value of a field of the current record when it is text read
-    //! without fault, as a view valid until the recordset moves or closes;
-    //! false (and no exception) otherwise: when closed, at BOF or EOF, for a
-    //! position outside the select list, and for any value that is not text,
-    //! whose reading Field tells.
+    //! without fault, as a view valid until the recordset moves or closes, or
+    //! an empty view when it is NULL (a zero date too); false (and no
+    //! exception) otherwise: when closed, at BOF or EOF, for a position
+    //! outside the select list, and for any other value, whose reading Field
+    //! tells.
     bool TextAt(long index, std::u16string_view& text) const;
 
 private:
