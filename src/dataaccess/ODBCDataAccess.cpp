@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 ODBCDataAccess::ODBCDataAccess(int options)
@@ -410,13 +411,20 @@ void ODBCDataAccess::NoteGuessedInt(bool guessed) {
 }
 
 XString ODBCDataAccess::GetFieldValue(DataAccessField* field) {
+    // Text read without fault and NULL, the bulk of a table's values, go from
+    // the row store to the result in one conversion; everything else, faults
+    // included, takes the general path below, which reports them.
+    std::u16string_view text;
+    if (field && databaseType != DBTypeDBaseXBase && recordset_ &&
+        recordset_->TextAt(static_cast<ODBCField*>(field)->sequence, text))
+        return XString::fromWide(text.data(), static_cast<int>(text.size()));
     const AdoVariant* value = FieldValue(field);
     if (!value)
         return XString();
     bool guessed = false;
-    XString text = ODBCValue::TranslateText(*value, databaseType, &guessed);
+    XString translated = ODBCValue::TranslateText(*value, databaseType, &guessed);
     NoteGuessedInt(guessed);
-    return text;
+    return translated;
 }
 
 XString ODBCDataAccess::GetFieldText(DataAccessField* field) {

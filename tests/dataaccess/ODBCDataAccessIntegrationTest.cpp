@@ -150,10 +150,11 @@ TEST_F(ODBCDataAccessIntegration, ColumnProbesAnswerFromOneCatalogueListPerTable
                 "CREATE TABLE Wide (SystemID INT, `Stra\xc3\x9f\x65` VARCHAR(5));\n");
     RecordingAccess access(3);
     Connect(access);
-    // What the probe of one column, run on its own on the table as stored,
-    // answers.
-    const auto alone = [&](const XString& table, const char* field) {
-        const ODBCProbe probe = ODBCProbe::ForField(DBTypeMySQL, table, field, false, false);
+    // What the probe of one column, run on its own, answers; like FieldExists
+    // it names the table as the database stores it.
+    const auto alone = [&](const char* table, const char* field) {
+        const ODBCProbe probe =
+            ODBCProbe::ForField(DBTypeMySQL, access.StoredTableName(table), field, false, false);
         EXPECT_EQ(access.RunQuery(probe.query), 0);
         const bool listed = access.GetRecordCount() > 0;
         access.CloseQuery();
@@ -171,7 +172,7 @@ TEST_F(ODBCDataAccessIntegration, ColumnProbesAnswerFromOneCatalogueListPerTable
     };
     for (const auto& p : probes) {
         SCOPED_TRACE(std::string(p.table) + "." + p.field);
-        const bool expected = alone(access.StoredTableName(p.table), p.field);
+        const bool expected = alone(p.table, p.field);
         EXPECT_EQ(access.FieldExists(p.table, p.field), expected);
     }
     EXPECT_TRUE(access.FieldExists("Pupil", "lastname"));

@@ -211,6 +211,14 @@ AdoField AdoRecordset::Field(long index) const {
     return AdoField(*this, index);
 }
 
+bool AdoRecordset::TextAt(long index, std::u16string_view& text) const {
+    if (!open_ || !impl_ || impl_->eof || impl_->bof || index < 0 ||
+        index >= static_cast<long>(impl_->store.Columns().size()))
+        return false;
+    return impl_->store.TextAt(impl_->Streams() ? 0 : impl_->position,
+                               static_cast<std::size_t>(index), text);
+}
+
 long AdoRecordset::ZeroDates(long column) const {
     CheckOpen();
     if (column < 0 || column >= static_cast<long>(impl_->zeroDates.size()))

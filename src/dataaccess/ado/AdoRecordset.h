@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AdoConnection;
@@ -74,6 +75,13 @@ public:
     //! ADO_E_ITEM_NOT_FOUND for a position outside it, ADO_E_OBJECT_CLOSED when
     //! the recordset is closed.
     AdoField Field(long index) const;
+    //! The value of a field of the current record when it is text read
+    //! without fault, as a view valid until the recordset moves or closes, or
+    //! an empty view when it is NULL (a zero date too); false (and no
+    //! exception) otherwise: when closed, at BOF or EOF, for a position
+    //! outside the select list, and for any other value, whose reading Field
+    //! tells.
+    bool TextAt(long index, std::u16string_view& text) const;
 
 private:
     friend class AdoField;

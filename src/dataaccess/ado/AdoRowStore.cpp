@@ -186,6 +186,19 @@ void AdoRowStore::ReadValue(std::size_t row, std::size_t column, AdoVariant& int
     }
 }
 
+bool AdoRowStore::TextAt(std::size_t row, std::size_t column, std::u16string_view& text) const {
+    const Cell& cell = At(row, column);
+    if (cell.vt == VT_NULL) {
+        text = std::u16string_view();
+        return true;
+    }
+    if (cell.vt != VT_BSTR || cell.status != adFieldOK)
+        return false;
+    text = std::u16string_view(reinterpret_cast<const char16_t*>(bytes_.data() + cell.span.offset),
+                               static_cast<std::size_t>(cell.span.length / sizeof(char16_t)));
+    return true;
+}
+
 int AdoRowStore::Status(std::size_t row, std::size_t column) const {
     return At(row, column).status;
 }

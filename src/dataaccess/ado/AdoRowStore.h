@@ -65,6 +65,10 @@ public:
 
     //! The value of a cell; the variant's buffers are reused.
     void ReadValue(std::size_t row, std::size_t column, AdoVariant& into) const;
+    //! The text of a cell holding text (VT_BSTR), as a view of the store that
+    //! stays valid until the store changes, or an empty view for a NULL cell
+    //! (a zero date too); false for any other cell.
+    bool TextAt(std::size_t row, std::size_t column, std::u16string_view& text) const;
     int Status(std::size_t row, std::size_t column) const;
     //! Bytes of the value: text in UTF-16 bytes, binary data, the fixed size of
     //! a number; 0 for NULL.
