@@ -7,7 +7,6 @@
 #include "OwnServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -104,20 +103,10 @@ TEST_F(ExportFault, ServerKilledWhileALargeTableIsReadLeavesNoTableFile) {
     QProcess bridge;
     bridge.start(Env("QVX_BRIDGE"), TableRun(server.Dsn()));
     ASSERT_TRUE(bridge.waitForStarted());
-    bool killed = false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!killed && bridge.state() == QProcess::Running && timer.elapsed() < 240000) {
-        // The staff query is on the server: its rows are on their way.
-        if (server.Exec("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = "
-                        "'qvx_reader' AND INFO LIKE 'SELECT %FROM Personnel" +
-                        year + " S%'") &&
-            server.Output().trimmed() != "0") {
-            server.Kill();
-            killed = true;
-        }
-        bridge.waitForFinished(20);
-    }
+    // The staff query is on the server: its rows are on their way.
+    const bool killed = server.WaitForStatement(bridge, "SELECT %FROM Personnel" + year + " S%");
+    if (killed)
+        server.Kill();
     bridge.waitForFinished(240000);
     ASSERT_EQ(bridge.state(), QProcess::NotRunning);
     ASSERT_TRUE(killed) << "the staff query was never seen running";

@@ -5,6 +5,7 @@
 #include "BridgeHarness.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -107,6 +108,20 @@ void OwnServer::Kill() const {
     for (int i = 0; i < 100 && ::kill(pid, 0) == 0 && QFile::exists(folder_.path() + "/mysql.sock");
          ++i)
         QThread::msleep(50);
+}
+
+bool OwnServer::WaitForStatement(QProcess& bridge, const QString& pattern) {
+    QElapsedTimer timer;
+    timer.start();
+    while (bridge.state() == QProcess::Running && timer.elapsed() < 240000) {
+        if (Exec("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = "
+                 "'qvx_reader' AND INFO LIKE '" +
+                 pattern + "'") &&
+            Output().trimmed() != "0")
+            return true;
+        bridge.waitForFinished(20);
+    }
+    return false;
 }
 
 } // namespace harness

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+class QProcess;
+
 namespace harness {
 
 //! A MariaDB server of the test's own, loaded with the small sample school,
@@ -48,6 +50,10 @@ public:
     void Freeze() const;
     //! Lets a frozen server go on (SIGCONT).
     void Thaw() const;
+
+    //! Waits while bridge runs (at most four minutes) until the reader
+    //! account runs a statement whose text is LIKE pattern; true when seen.
+    bool WaitForStatement(QProcess& bridge, const QString& pattern);
 
     QString Dsn() const { return dsn_; }
 

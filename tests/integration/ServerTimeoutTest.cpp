@@ -111,22 +111,13 @@ TEST_F(FrozenRun, FrozenDuringATablesFetchFailsTheRunInTime) {
                 {"run", "--demo", "--path=" + ImportFolder(), "--dsn=" + server.Dsn(),
                  "--user=" + Env("QVX_DB_USER"), "--pwd=" + Env("QVX_DB_PASSWORD"), "--school=12"});
     ASSERT_TRUE(bridge.waitForStarted());
-    bool frozen = false;
+    // The staff query is on the server: its rows are on their way.
+    const bool frozen = server.WaitForStatement(bridge, "SELECT %FROM Personnel" + year + " S%");
+    if (frozen)
+        server.Freeze();
+    ASSERT_TRUE(frozen) << "the staff query was never seen running";
     QElapsedTimer timer;
     timer.start();
-    while (!frozen && bridge.state() == QProcess::Running && timer.elapsed() < 240000) {
-        // The staff query is on the server: its rows are on their way.
-        if (server.Exec("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = "
-                        "'qvx_reader' AND INFO LIKE 'SELECT %FROM Personnel" +
-                        year + " S%'") &&
-            server.Output().trimmed() != "0") {
-            server.Freeze();
-            frozen = true;
-        }
-        bridge.waitForFinished(20);
-    }
-    ASSERT_TRUE(frozen) << "the staff query was never seen running";
-    timer.restart();
     const bool ended = bridge.waitForFinished(kGiveUpWithinMs);
     server.Thaw();
     ASSERT_TRUE(ended) << "still waiting after the time-outs";
