@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "HostOutput.h"
 #include "PasswordCodec.h"
 #include "SISMessageWriter.h"
@@ -24,6 +26,19 @@ public:
             optionValues_[it.key()] = it.value();
     }
 };
+
+// The reasons logged when the data source Q is unknown and no Access folder
+// is given: one Error line for each attempt.
+const std::string missingDataSourceReasons =
+    "log\tError        \tTIME\t\tCould not open the data source Q: Error number: 0 [IM002] "
+    "[unixODBC][Driver Manager]Data source name not found and no default driver specified  "
+    "COM Error Code = 80004005, Code Meaning = Unspecified error  Source = ODBC, Description "
+    "= [IM002] [unixODBC][Driver Manager]Data source name not found and no default driver "
+    "specified\n"
+    "log\tError        \tTIME\t\tCould not open an MS Access folder (none given): Error "
+    "number: ffffffff [HY000] Could not find file '//Student/Student.mdb'.  COM Error Code "
+    "= 80004005, Code Meaning = Unspecified error  Source = Access, Description = [HY000] "
+    "Could not find file '//Student/Student.mdb'.\n";
 
 TEST(BridgeBase, declaresTheConnectionAndSchoolGroups) {
     TestBridge bridge;
@@ -155,17 +170,8 @@ TEST(BridgeBase, groupTests) {
          1,
          "Connection Failed.",
          // The reason of each attempt: the data source, then the (default) folder.
-         "inc_progress\tBeginning test...\nlog\tInformational\tTIME\t\tDetecting Database Type\n"
-         "log\tError        \tTIME\t\tCould not open the data source Q: Error number: 0 [IM002] "
-         "[unixODBC][Driver Manager]Data source name not found and no default driver specified  "
-         "COM Error Code = 80004005, Code Meaning = Unspecified error  Source = ODBC, Description "
-         "= [IM002] [unixODBC][Driver Manager]Data source name not found and no default driver "
-         "specified\n"
-         "log\tError        \tTIME\t\tCould not open an MS Access folder (none given): Error "
-         "number: ffffffff [HY000] Could not find file '//Student/Student.mdb'.  COM Error Code "
-         "= 80004005, Code Meaning = Unspecified error  Source = Access, Description = [HY000] "
-         "Could not find file '//Student/Student.mdb'.\n"
-         "test\tconnection\tfail\tConnection Failed.\n",
+         "inc_progress\tBeginning test...\nlog\tInformational\tTIME\t\tDetecting Database Type\n" +
+             missingDataSourceReasons + "test\tconnection\tfail\tConnection Failed.\n",
          ""},
         {"relativeDataFolderIsRefused",
          "connection",
@@ -240,21 +246,11 @@ TEST(BridgeBase, schoolListFailureIsAWarning) {
     int result = -1;
     const Output o = capture([&] { result = bridge.schoolList("school"); });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(
-        withoutTimes(o.out),
-        "log\tInformational\tTIME\t\tDetecting Database Type\n"
-        "log\tError        \tTIME\t\tCould not open the data source Q: Error number: 0 [IM002] "
-        "[unixODBC][Driver Manager]Data source name not found and no default driver specified  "
-        "COM Error Code = 80004005, Code Meaning = Unspecified error  Source = ODBC, Description "
-        "= [IM002] [unixODBC][Driver Manager]Data source name not found and no default driver "
-        "specified\n"
-        "log\tError        \tTIME\t\tCould not open an MS Access folder (none given): Error "
-        "number: ffffffff [HY000] Could not find file '//Student/Student.mdb'.  COM Error Code "
-        "= 80004005, Code Meaning = Unspecified error  Source = Access, Description = [HY000] "
-        "Could not find file '//Student/Student.mdb'.\n"
-        "warning\tLoading Schools "
-        "Failed\tLoading "
-        "Schools failed.  Consult the logs to discover what the problem is.\n");
+    EXPECT_EQ(withoutTimes(o.out),
+              "log\tInformational\tTIME\t\tDetecting Database Type\n" + missingDataSourceReasons +
+                  "warning\tLoading Schools "
+                  "Failed\tLoading "
+                  "Schools failed.  Consult the logs to discover what the problem is.\n");
 }
 
 TEST(BridgeBase, districtAndYearListsAreEmpty) {

@@ -93,12 +93,7 @@ TEST_F(ExportFault, ServerKilledBeforeATablesProbesFailsWithTheLostConnection) {
 TEST_F(ExportFault, ServerKilledWhileALargeTableIsReadLeavesNoTableFile) {
     OwnServer server("QvxFaultRead");
     ASSERT_TRUE(server.Start());
-    // Every staff record two hundred times, each row costing the server a
-    // few milliseconds: the staff query streams for seconds.
-    ASSERT_TRUE(server.Exec(QString("RENAME TABLE Personnel%1 TO PersonnelRows%1; "
-                                    "CREATE VIEW Personnel%1 AS SELECT p.* FROM PersonnelRows%1 p "
-                                    "JOIN seq_1_to_200 n WHERE SLEEP(0.005) = 0")
-                                .arg(year)));
+    ASSERT_TRUE(server.SlowStaffQuery(year));
 
     QProcess bridge;
     bridge.start(Env("QVX_BRIDGE"), TableRun(server.Dsn()));

@@ -110,6 +110,13 @@ void OwnServer::Kill() const {
         QThread::msleep(50);
 }
 
+bool OwnServer::SlowStaffQuery(const QString& year) {
+    return Exec(QString("RENAME TABLE Personnel%1 TO PersonnelRows%1; "
+                        "CREATE VIEW Personnel%1 AS SELECT p.* FROM PersonnelRows%1 p "
+                        "JOIN seq_1_to_200 n WHERE SLEEP(0.005) = 0")
+                    .arg(year));
+}
+
 bool OwnServer::WaitForStatement(QProcess& bridge, const QString& pattern) {
     QElapsedTimer timer;
     timer.start();

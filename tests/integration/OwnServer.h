@@ -51,6 +51,11 @@ public:
     //! Lets a frozen server go on (SIGCONT).
     void Thaw() const;
 
+    //! Makes the staff query of school year year slow: every staff record
+    //! two hundred times, each row costing the server a few milliseconds, so
+    //! its rows stream for seconds. Fails the test when the client fails.
+    bool SlowStaffQuery(const QString& year);
+
     //! Waits while bridge runs (at most four minutes) until the reader
     //! account runs a statement whose text is LIKE pattern; true when seen.
     bool WaitForStatement(QProcess& bridge, const QString& pattern);

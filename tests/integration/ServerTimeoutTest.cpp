@@ -99,12 +99,7 @@ class FrozenRun : public SchoolTest {};
 TEST_F(FrozenRun, FrozenDuringATablesFetchFailsTheRunInTime) {
     OwnServer server("QvxFrozenFetch");
     ASSERT_TRUE(server.Start());
-    // Every staff record two hundred times, each row costing the server a
-    // few milliseconds: the staff rows trickle in for many seconds.
-    ASSERT_TRUE(server.Exec(QString("RENAME TABLE Personnel%1 TO PersonnelRows%1; "
-                                    "CREATE VIEW Personnel%1 AS SELECT p.* FROM PersonnelRows%1 p "
-                                    "JOIN seq_1_to_200 n WHERE SLEEP(0.005) = 0")
-                                .arg(year)));
+    ASSERT_TRUE(server.SlowStaffQuery(year));
 
     QProcess bridge;
     StartBridge(bridge,
